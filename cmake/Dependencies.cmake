@@ -1,0 +1,20 @@
+find_package(PkgConfig REQUIRED)
+find_package(Threads REQUIRED)
+find_package(PNG REQUIRED)
+find_package(fmt REQUIRED)
+find_package(nlohmann_json REQUIRED)
+find_package(CURL REQUIRED)
+find_package(ICU REQUIRED COMPONENTS uc i18n)
+find_package(OpenSSL REQUIRED)
+pkg_check_modules(PCRE2 REQUIRED IMPORTED_TARGET libpcre2-8)
+pkg_check_modules(BROTLI REQUIRED IMPORTED_TARGET libbrotlidec)
+pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
+if(VT_WINDOW)
+  pkg_check_modules(WEBKIT REQUIRED IMPORTED_TARGET webkit2gtk-4.1 gtk+-3.0)
+endif()
+
+add_library(vt_deps_core INTERFACE)
+target_link_libraries(vt_deps_core INTERFACE
+  PkgConfig::PCRE2 PkgConfig::BROTLI ICU::uc ICU::i18n fmt::fmt nlohmann_json::nlohmann_json
+  CURL::libcurl PNG::PNG OpenSSL::Crypto Threads::Threads ${CMAKE_DL_LIBS})
+target_include_directories(vt_deps_core SYSTEM INTERFACE /usr/include/stb)

@@ -1,0 +1,48 @@
+#pragma once
+// JSON helpers over nlohmann::json (object keys come out sorted).
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <vector>
+#include <string>
+#include <string_view>
+
+#include "util/result.h"
+
+namespace vantorel {
+
+using Json = nlohmann::json;
+
+namespace util {
+
+// Compact text; invalid UTF-8 in strings is replaced, never thrown.
+std::string dump(const Json& j);
+std::string dump_pretty(const Json& j, int indent = 2);
+Result<Json> parse_json(std::string_view text);
+
+// A 32-bit float as JSON in its shortest form (0.1f is written 0.1); non-finite is null.
+Json f32(float v);
+// A 32-bit float widened to double (0.7f is written 0.699999988079071); non-finite is null.
+Json f32_wide(float v);
+// The shortest text that reads back as the same float ("0.1", "1", "1e-07").
+std::string f32_text(float v);
+
+// Members left out when empty.
+inline void put_nonempty(Json& o, const char* key, const std::string& v) {
+  if (!v.empty()) o[key] = v;
+}
+template <class T>
+void put_nonempty(Json& o, const char* key, const std::vector<T>& v) {
+  if (!v.empty()) o[key] = v;
+}
+template <class T>
+void put_opt(Json& o, const char* key, const std::optional<T>& v) {
+  if (v) o[key] = *v;
+}
+// An optional written as null when absent.
+template <class T>
+Json or_null(const std::optional<T>& v) {
+  return v ? Json(*v) : Json(nullptr);
+}
+
+}  // namespace util
+}  // namespace vantorel

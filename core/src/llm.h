@@ -1,0 +1,48 @@
+#pragma once
+// Client of the local model server: settings, chat requests and model management.
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "util/json.h"
+#include "util/result.h"
+
+namespace vantorel::llm {
+
+// The server address every default reads. The engine set-up points it at the
+// server it starts; it is seeded once from VANTOREL_VLM_URL. Guarded by a mutex,
+// so no thread ever calls setenv while others read the environment.
+std::optional<std::string> server_url_setting();
+void set_server_url(std::string url);
+
+struct VlmConfig {
+  std::string url;
+  std::string model;
+  std::optional<std::string> keep_alive;
+  uint64_t timeout_secs = 300;
+  uint32_t num_ctx = 8192;
+  uint32_t passes = 2;
+  float temperature = 0.45f;
+
+  // Defaults from the environment (VANTOREL_VLM_PASSES, _URL, _MODEL, _TEMP).
+  VlmConfig();
+};
+
+// Text pieces of a streamed reply, each sent as it arrives.
+using TextChannel = std::function<void(const std::string& piece)>;
+
+Result<Json> text_json(const VlmConfig& cfg, const std::string& prompt);
+Result<Json> vision_json(const VlmConfig& cfg, const std::vector<uint8_t>& image, const std::string& prompt);
+Result<Json> chat_json(const VlmConfig& cfg, const Json& messages);
+Result<Json> chat_json_streamed(const VlmConfig& cfg, const Json& messages, const TextChannel& channel);
+// One short request so the server loads the model; the error is for the log only.
+Status warm(const VlmConfig& cfg, const Json& messages);
+
+bool model_present(const std::string& base_url, const std::string& model);
+// Progress receives (completed, total) byte counts as the server reports them.
+using PullProgress = std::function<void(uint64_t completed, uint64_t total)>;
+Status pull_model(const std::string& base_url, const std::string& model, const PullProgress& progress);
+
+}  // namespace vantorel::llm

@@ -1,6 +1,5 @@
-// The sub-commands of vt-inspect; each stage adds its own entry.
+// The registry of vt-inspect's sub-commands.
 #include <cstdio>
-#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -11,16 +10,18 @@ namespace vantorel::inspect {
 namespace {
 
 struct SubCommand {
-  const char* args;
-  std::function<int(const std::vector<std::string>&)> run;
+  std::string args;
+  Main main;
 };
 
-const std::map<std::string, SubCommand>& table() {
-  static const std::map<std::string, SubCommand> t = {};
+std::map<std::string, SubCommand>& table() {
+  static std::map<std::string, SubCommand> t;
   return t;
 }
 
 }  // namespace
+
+Registrar::Registrar(const char* name, const char* args, Main main) { table()[name] = {args, std::move(main)}; }
 
 std::string usage() {
   std::string out = "usage: vt-inspect COMMAND ARGS...\n";
@@ -30,13 +31,14 @@ std::string usage() {
 
 int run(int argc, char** argv) {
   std::string name = argv[0];
+  while (!name.empty() && name[0] == '-') name.erase(0, 1);
   auto it = table().find(name);
   if (it == table().end()) {
-    std::fprintf(stderr, "vt-inspect: unknown command %s\n%s", name.c_str(), usage().c_str());
+    std::fprintf(stderr, "vt-inspect: unknown command %s\n%s", argv[0], usage().c_str());
     return 2;
   }
   std::vector<std::string> args(argv + 1, argv + argc);
-  return it->second.run(args);
+  return it->second.main(args);
 }
 
 }  // namespace vantorel::inspect

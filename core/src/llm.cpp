@@ -1,9 +1,14 @@
 #include "llm.h"
 
+#include <chrono>
 #include <mutex>
 
+#include <fmt/format.h>
+
 #include "util/diag.h"
+#include "util/http.h"
 #include "util/numbers.h"
+#include "util/unicode.h"
 
 namespace vantorel::llm {
 namespace {
@@ -19,6 +24,14 @@ struct UrlSetting {
 UrlSetting& url_setting() {
   static auto* s = new UrlSetting;  // never destroyed: detached threads may read it at exit
   return *s;
+}
+
+namespace http = util::http;
+
+// base + path, with the base's trailing slashes dropped.
+std::string endpoint(std::string_view base, std::string_view path) {
+  while (base.ends_with('/')) base.remove_suffix(1);
+  return fmt::format("{}{}", base, path);
 }
 
 std::string unavailable() { return "VLM request failed (is the model server running?): the model client is not built yet"; }
@@ -61,9 +74,39 @@ Result<Json> vision_json(const VlmConfig&, const std::vector<uint8_t>&, const st
 Result<Json> chat_json(const VlmConfig&, const Json&) { return fail(unavailable()); }
 Result<Json> chat_json_streamed(const VlmConfig&, const Json&, const TextChannel&) { return fail(unavailable()); }
 Status warm(const VlmConfig&, const Json&) { return fail("warm request failed: the model client is not built yet"); }
-bool model_present(const std::string&, const std::string&) { return false; }
-Status pull_model(const std::string&, const std::string&, const PullProgress&) {
-  return fail("model download failed (is the AI runner up?): the model client is not built yet");
+
+bool model_present(const std::string& base_url, const std::string& model) {
+  auto req = http::json_post(endpoint(base_url, "/api/show"), util::dump(Json{{"model", model}}),
+                             std::chrono::seconds(10));
+  auto res = http::stream(req, [](std::string_view) { return true; });
+  return res && res->has_status && res->success();
+}
+
+Status pull_model(const std::string& base_url, const std::string& model, const PullProgress& progress) {
+  auto req = http::json_post(endpoint(base_url, "/api/pull"), util::dump(Json{{"model", model}, {"stream", true}}),
+                             std::nullopt);
+  std::optional<std::string> server_error;
+  auto head = http::stream_lines(req, [&](std::string_view line) {
+    auto j = util::parse_json(util::trim(line));
+    if (!j || !j->is_object()) return true;  // blank or not JSON: skipped
+    if (auto e = j->find("error"); e != j->end() && e->is_string()) {
+      server_error = e->get<std::string>();
+      return false;
+    }
+    auto done = j->find("completed");
+    auto total = j->find("total");
+    if (done != j->end() && total != j->end() && done->is_number_unsigned() && total->is_number_unsigned())
+      progress(done->get<uint64_t>(), total->get<uint64_t>());
+    return true;
+  });
+  if (server_error) return fail(*server_error);
+  if (!head) {
+    const auto& err = head.error();
+    if (err.kind == http::Error::Kind::client || err.after_head) return fail(err.text);
+    return fail(fmt::format("model download failed (is the AI runner up?): {}", err.text));
+  }
+  if (!head->success()) return fail(fmt::format("model download returned status {}", head->status_text()));
+  return {};
 }
 
 }  // namespace vantorel::llm

@@ -6,6 +6,9 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <vector>
+
+#include <fmt/format.h>
 
 namespace vantorel::util {
 namespace {
@@ -39,12 +42,12 @@ std::string sha256_hex(const void* data, size_t len) {
 
 Result<std::string> sha256_file_hex(const std::string& path) {
   std::unique_ptr<FILE, int (*)(FILE*)> f(std::fopen(path.c_str(), "rb"), &std::fclose);
-  if (!f) return fail(std::strerror(errno));
+  if (!f) return fail(fmt::format("open {}: {}", path, std::strerror(errno)));
   Digest d;
-  char buf[1 << 16];
+  std::vector<char> buf(1 << 20);  // constant memory whatever the file's size
   size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, f.get())) > 0) d.update(buf, n);
-  if (std::ferror(f.get())) return fail("read error");
+  while ((n = std::fread(buf.data(), 1, buf.size(), f.get())) > 0) d.update(buf.data(), n);
+  if (std::ferror(f.get())) return fail(fmt::format("read {}: {}", path, std::strerror(errno)));
   return d.hex();
 }
 

@@ -1,0 +1,167 @@
+// The libcurl client against a loopback server: whole and streamed bodies,
+// statuses, cancelling, time-outs, cut-off bodies, redirects and file:// URLs.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <thread>
+
+#include "loopback.h"
+#include "util/http.h"
+
+namespace http = vantorel::util::http;
+using vantorel::test::LoopbackServer;
+using vantorel::test::TempDir;
+using namespace std::chrono_literals;
+
+namespace {
+
+// Sends `pieces` as chunks; a false `finish` drops the connection after them.
+void chunked(httplib::Response& res, std::vector<std::string> pieces, bool finish = true) {
+  res.set_chunked_content_provider("application/x-ndjson", [pieces, finish](size_t, httplib::DataSink& sink) {
+    for (const auto& p : pieces) sink.write(p.data(), p.size());
+    if (!finish) return false;
+    sink.done();
+    return true;
+  });
+}
+
+class download_http : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    auto& s = srv.server;
+    s.Get("/text", [](const auto&, auto& res) { res.set_content("hello", "text/plain"); });
+    s.Get("/missing", [](const auto&, auto& res) {
+      res.status = 404;
+      res.set_content("{\"error\":\"no such model\"}", "application/json");
+    });
+    s.Post("/echo", [](const httplib::Request& req, auto& res) {
+      res.set_content(req.get_header_value("Content-Type") + "|" + req.body, "text/plain");
+    });
+    s.Get("/lines", [](const auto&, auto& res) { chunked(res, {"one\n{\"a\"", ":1}\r\n\n", "last"}); });
+    s.Get("/cut-lines", [](const auto&, auto& res) { chunked(res, {"one\n", "two\n"}, false); });
+    s.Get("/slow", [](const auto&, auto& res) {
+      std::this_thread::sleep_for(600ms);
+      res.set_content("late", "text/plain");
+    });
+    s.Get("/short", [](const auto&, auto& res) {
+      res.set_content_provider(100, "application/octet-stream", [](size_t, size_t, httplib::DataSink& sink) {
+        sink.write("0123456789", 10);
+        return false;
+      });
+    });
+    s.Get("/moved", [](const auto&, auto& res) { res.set_redirect("/text"); });
+    srv.start();
+  }
+  LoopbackServer srv;
+};
+
+TEST_F(download_http, WholeBodyStatusAndReason) {
+  auto ok = http::send({.url = srv.url("/text")});
+  ASSERT_TRUE(ok) << ok.error().text;
+  EXPECT_TRUE(ok->head.has_status);
+  EXPECT_EQ(ok->head.status, 200);
+  EXPECT_EQ(ok->head.content_length, 5u);
+  EXPECT_EQ(ok->body, "hello");
+
+  auto missing = http::send({.url = srv.url("/missing")});
+  ASSERT_TRUE(missing);
+  EXPECT_FALSE(missing->head.success());
+  EXPECT_EQ(missing->head.status_text(), "404 Not Found");
+  EXPECT_EQ(missing->body, "{\"error\":\"no such model\"}");
+
+  auto echo = http::send(http::json_post(srv.url("/echo"), "{\"model\":\"m\"}", 5s));
+  ASSERT_TRUE(echo);
+  EXPECT_EQ(echo->body, "application/json|{\"model\":\"m\"}");
+}
+
+TEST_F(download_http, StreamStopsAtTheHeadOfAFailure) {
+  int pieces = 0;
+  auto head = http::stream({.url = srv.url("/missing")}, [&](std::string_view) { return ++pieces, true; });
+  ASSERT_TRUE(head);
+  EXPECT_EQ(head->status, 404);
+  EXPECT_EQ(pieces, 0);
+}
+
+TEST_F(download_http, LinesAcrossPiecesAndAtTheEnd) {
+  std::vector<std::string> lines;
+  auto head = http::stream_lines({.url = srv.url("/lines")}, [&](std::string_view l) {
+    lines.emplace_back(l);
+    return true;
+  });
+  ASSERT_TRUE(head) << head.error().text;
+  EXPECT_EQ(lines, (std::vector<std::string>{"one", "{\"a\":1}", "", "last"}));
+}
+
+TEST_F(download_http, SinkCancels) {
+  std::vector<std::string> lines;
+  auto head = http::stream_lines({.url = srv.url("/lines")}, [&](std::string_view l) {
+    lines.emplace_back(l);
+    return false;
+  });
+  ASSERT_FALSE(head);
+  EXPECT_EQ(head.error().kind, http::Error::Kind::cancelled);
+  EXPECT_EQ(lines, std::vector<std::string>{"one"});
+}
+
+TEST_F(download_http, FailuresByKind) {
+  auto timed_out = http::send({.url = srv.url("/slow"), .timeout = 150ms});
+  ASSERT_FALSE(timed_out);
+  EXPECT_EQ(timed_out.error().kind, http::Error::Kind::timeout);
+
+  auto cut = http::send({.url = srv.url("/short")});
+  ASSERT_FALSE(cut);
+  EXPECT_EQ(cut.error().kind, http::Error::Kind::truncated);
+  EXPECT_TRUE(cut.error().after_head);
+
+  std::vector<std::string> lines;
+  auto cut_stream = http::stream_lines({.url = srv.url("/cut-lines")}, [&](std::string_view l) {
+    lines.emplace_back(l);
+    return true;
+  });
+  ASSERT_FALSE(cut_stream);
+  EXPECT_TRUE(cut_stream.error().after_head);
+  EXPECT_EQ(lines, (std::vector<std::string>{"one", "two"}));
+
+  // Nothing listens on the port the server had before it stopped.
+  int port = srv.port();
+  srv.server.stop();
+  auto refused = http::send({.url = "http://127.0.0.1:" + std::to_string(port) + "/text", .timeout = 2s});
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().kind, http::Error::Kind::transport);
+  EXPECT_FALSE(refused.error().after_head);
+  EXPECT_FALSE(refused.error().text.empty());
+}
+
+TEST_F(download_http, RedirectsOnlyWhenAsked) {
+  auto stay = http::send({.url = srv.url("/moved")});
+  ASSERT_TRUE(stay);
+  EXPECT_EQ(stay->head.status, 302);
+  auto follow = http::send({.url = srv.url("/moved"), .follow_redirects = true});
+  ASSERT_TRUE(follow);
+  EXPECT_EQ(follow->head.status, 200);
+  EXPECT_EQ(follow->body, "hello");
+}
+
+TEST(download_http_file, FileUrlsHaveNoStatus) {
+  TempDir dir;
+  auto path = dir.path() / "a b.txt";
+  std::ofstream(path) << "file body";
+  std::optional<uint64_t> announced;
+  std::string body;
+  auto head = http::stream(
+      {.url = "file://" + dir.path().string() + "/a%20b.txt"},
+      [&](std::string_view p) { return body.append(p), true; },
+      [&](const http::Head& h) { return announced = h.content_length, true; });
+  ASSERT_TRUE(head) << head.error().text;
+  EXPECT_FALSE(head->has_status);
+  EXPECT_TRUE(head->success());
+  EXPECT_EQ(body, "file body");
+  EXPECT_EQ(announced, 9u);
+
+  auto missing = http::send({.url = "file://" + dir.path().string() + "/none"});
+  ASSERT_FALSE(missing);
+  EXPECT_EQ(missing.error().kind, http::Error::Kind::transport);
+}
+
+}  // namespace

@@ -1,0 +1,68 @@
+#pragma once
+// Test servers on the loopback interface: a cpp-httplib server of the test's own
+// routes, and the model stand-in program run with a rules file.
+#include <httplib.h>
+#include <sys/types.h>
+
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace vantorel::test {
+
+// A fresh folder under the system's temporary folder, removed with its content.
+class TempDir {
+ public:
+  explicit TempDir(const std::string& prefix = "vt-test");
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+// Routes are added to `server` before `start`; it listens on a free port.
+class LoopbackServer {
+ public:
+  LoopbackServer() = default;
+  ~LoopbackServer();
+  httplib::Server server;
+  void start();
+  int port() const { return port_; }
+  std::string url(const std::string& path = "") const;
+
+ private:
+  int port_ = -1;
+  std::thread thread_;
+};
+
+// The stand-in model server (tools/model-standin) on a free port.
+class ModelStandin {
+ public:
+  explicit ModelStandin(const nlohmann::json& rules);
+  ~ModelStandin();
+  ModelStandin(const ModelStandin&) = delete;
+  ModelStandin& operator=(const ModelStandin&) = delete;
+  const std::string& url() const { return url_; }
+  // What the clients sent, one entry per request: {"method", "path", "body", "seq"}.
+  std::vector<nlohmann::json> requests() const;
+
+ private:
+  TempDir dir_{"vt-standin"};
+  pid_t pid_ = -1;
+  std::string url_;
+};
+
+// The built stand-in program and its staged runtime tree (ollama-rt/...).
+std::filesystem::path standin_program();
+std::filesystem::path standin_runtime();
+
+// Runs a program to its end; its exit status, or -1 when it could not run.
+int run_program(const std::string& program, const std::vector<std::string>& args);
+
+}  // namespace vantorel::test

@@ -1,0 +1,159 @@
+#include "pipeline.h"
+
+#include <fmt/format.h>
+
+#include "chat.h"
+#include "library.h"
+#include "pagestore.h"
+#include "threads.h"
+#include "util/diag.h"
+
+namespace vantorel::pipeline {
+namespace {
+
+// The texts of the items in order, separated by a blank line.
+template <class Items, class Text>
+std::string join_blank_line(const Items& items, Text text) {
+  std::string out;
+  bool first = true;
+  for (const auto& item : items) {
+    if (!first) out += "\n\n";
+    out += text(item);
+    first = false;
+  }
+  return out;
+}
+
+void send_doctext(const App& app, const std::string& text) { app.emit("doctext", Json{{"text", text}}); }
+
+// Renders every page (at most kPageLimit), storing and sending each one as it comes.
+Result<std::vector<pdf::PageImage>> render(const App& app, const pdf::Bytes& pdf, uint64_t generation, float scale) {
+  return pdf::rasterize_bytes_streaming(pdf, kPageLimit, scale, [&](const pdf::PageImage& page, uint32_t total) {
+    emit_page(app, generation, page, total);
+  });
+}
+
+}  // namespace
+
+void Window::stage(std::string_view id) { app_.emit("stage", Json{{"id", id}}); }
+
+void Window::status(std::string_view line) { app_.emit("status", Json{{"text", line}}); }
+
+void Window::counts(const payload::CountsPayload& counts) { app_.emit("counts", payload::to_json(counts)); }
+
+void Window::crosscheck(const crosscheck::CrossCheck& check) { app_.emit("crosscheck", crosscheck::to_json(check)); }
+
+void Window::article(const article::Article& article) { app_.emit("article", article::to_json(article)); }
+
+void Window::section(const types::Section& section) {
+  app_.emit("section", types::to_json(section, types::Floats::shortest));
+}
+
+void Window::sections(const std::vector<types::Section>& sections) {
+  app_.emit("sections", Json{{"sections", types::to_json(sections, types::Floats::widened)}});
+}
+
+void Window::provenance(const engine::Stamp& stamp, const std::vector<std::string>& ledger) {
+  app_.emit("provenance", Json{{"engine", engine::to_json(stamp)}, {"ledger", ledger}});
+}
+
+void Window::table(uint32_t number, const table_llm::TypesetTable* typeset) {
+  app_.emit("table", Json{{"number", number}, {"typeset", typeset ? table_llm::to_json(*typeset) : Json(nullptr)}});
+}
+
+void Window::table_seat(const article::ArticleDisplayItem& item) {
+  app_.emit("tableSeat", Json{{"number", item.number},
+                              {"l", util::f32(item.l)},
+                              {"t", util::f32(item.t)},
+                              {"w", util::f32(item.w)},
+                              {"h", util::f32(item.h)},
+                              {"aspect", util::f32(item.aspect)},
+                              {"absent", item.absent},
+                              {"continued", article::to_json(item.continued)}});
+}
+
+std::string manuscript_key(const std::string& name, size_t length) { return fmt::format("{}:{}", name, length); }
+
+void guarded(const App& app, const std::function<Status()>& work) {
+  Status result;
+  try {
+    result = work();
+  } catch (...) {
+    std::string message = threads::current_exception_text();
+    diag::line("pipeline", "panic while analysing: " + message);
+    app.emit("error", Json{{"message", fmt::format("This PDF could not be analysed ({})", message)}});
+    return;
+  }
+  if (result)
+    app.emit("done", Json::object());
+  else
+    app.emit("error", Json{{"message", result.error()}});
+}
+
+Status analyze(const App& app, pdf::Bytes pdf, const std::string& key, bool outline, float scale) {
+  library::store_pdf(key, pdf);
+  threads::spawn_detached("model warm-up", chat::warm);
+  Window window(app);
+  window.stage("render");
+  window.status("Rendering pages…");
+  emit_texts_early(app, pdf);
+  uint64_t generation = pagestore::begin(pdf, scale);
+  uint16_t page_count = pdf::page_count(pdf).value_or(0);
+  auto pages = render(app, pdf, generation, scale);
+  if (!pages) return fail(pages.error());
+  emit_doctext(app, *pages);
+  analysis::RunOptions options{.outline = outline, .tables = true, .locate_tables = true, .read_tables = true};
+  auto outcome = analysis::run(pdf, *pages, static_cast<uint16_t>(pages->size()), page_count, llm::VlmConfig{},
+                               options, window);
+  if (!outcome) return fail(outcome.error());
+  return {};
+}
+
+void run(App app, pdf::Bytes pdf, std::string name, bool toc, float scale) {
+  guarded(app, [&]() -> Status {
+    std::string key = manuscript_key(name, pdf.size());
+    return analyze(app, std::move(pdf), key, toc, scale);
+  });
+}
+
+void reanalyze(App app, std::string key, float scale) {
+  guarded(app, [&]() -> Status {
+    auto pdf = library::load_pdf(key);
+    if (!pdf) return fail(pdf.error());
+    return analyze(app, std::move(*pdf), key, true, scale);
+  });
+}
+
+void open_library(App app, std::string key, float scale) {
+  guarded(app, [&]() -> Status {
+    auto pdf = library::load_pdf(key);
+    if (!pdf) return fail(pdf.error());
+    Window(app).status("Re-opening from your library…");
+    emit_texts_early(app, *pdf);
+    auto pages = render(app, *pdf, pagestore::begin(*pdf, scale), scale);
+    if (!pages) return fail(pages.error());
+    emit_doctext(app, *pages);
+    return {};
+  });
+}
+
+void emit_texts_early(const App& app, pdf::ByteView pdf) {
+  auto texts = pdf::extract_texts(pdf, kPageLimit);
+  if (texts) send_doctext(app, join_blank_line(*texts, [](const std::string& t) -> const std::string& { return t; }));
+}
+
+void emit_doctext(const App& app, const std::vector<pdf::PageImage>& pages) {
+  send_doctext(app, join_blank_line(pages, [](const pdf::PageImage& p) -> const std::string& { return p.text; }));
+}
+
+void emit_page(const App& app, uint64_t generation, const pdf::PageImage& page, uint32_t total) {
+  pagestore::put(generation, page.page, page.png);
+  app.emit("page", Json{{"page", page.page},
+                        {"total", total},
+                        {"url", fmt::format("vtpage://localhost/{}/{}.png", generation, page.page)},
+                        {"width", page.width},
+                        {"height", page.height},
+                        {"runs", pdf::to_json(page.runs)}});
+}
+
+}  // namespace vantorel::pipeline

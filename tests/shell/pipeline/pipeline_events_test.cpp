@@ -1,0 +1,155 @@
+// The pipeline's events through the in-process host: what each run sends and that
+// every run ends with exactly one "done" or "error".
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <stdexcept>
+
+#include "host.h"
+#include "library.h"
+#include "pagestore.h"
+#include "pipeline.h"
+
+namespace vantorel::pipeline {
+namespace {
+
+using host::Event;
+using namespace std::chrono_literals;
+
+std::vector<std::string> names(const std::vector<Event>& events) {
+  std::vector<std::string> out;
+  for (const auto& e : events) out.push_back(e.name);
+  return out;
+}
+
+size_t terminals(const std::vector<Event>& events) {
+  return std::count_if(events.begin(), events.end(), host::is_terminal);
+}
+
+// Waits for the run's end, and a moment more to catch anything sent after it.
+std::vector<Event> finished(const host::Host& host, size_t runs = 1) {
+  auto events = host.wait_terminal(30s, runs);
+  EXPECT_TRUE(events) << "no terminal event";
+  std::this_thread::sleep_for(50ms);
+  return host.events();
+}
+
+TEST(pipeline_events, AFileThatIsNotAPdfEndsWithErrorAfterTwoEvents) {
+  host::Host host;
+  auto a = host.call("analyze_manuscript",
+                     Json{{"pdf", Json::array({110, 111, 116})}, {"name", "notes.txt"}, {"scale", 1.5}, {"toc", true}});
+  ASSERT_TRUE(a) << a.error();
+  EXPECT_TRUE(a->is_null());
+  auto events = finished(host);
+  ASSERT_EQ(names(events), (std::vector<std::string>{"stage", "status", "error"}));
+  EXPECT_EQ(events[0].payload, (Json{{"id", "render"}}));
+  EXPECT_EQ(events[1].payload, (Json{{"text", "Rendering pages…"}}));
+  EXPECT_FALSE(events[2].payload["message"].get<std::string>().empty());
+}
+
+TEST(pipeline_events, ReanalysingAKeyWhosePdfIsGoneSendsOnlyTheError) {
+  host::Host host;
+  ASSERT_TRUE(host.call("reanalyze", Json{{"pdfKey", "gone.pdf:1"}, {"scale", 2}}));
+  auto events = finished(host);
+  ASSERT_EQ(names(events), std::vector<std::string>{"error"});
+  EXPECT_EQ(events[0].payload, (Json{{"message", library::kNotStored}}));
+}
+
+TEST(pipeline_events, ReopeningSendsNoStageAndStartsWithItsStatus) {
+  host::Host host;
+  const std::string key = manuscript_key("stored.pdf", 4);
+  library::store_pdf(key, {'%', 'P', 'D', 'F'});
+  ASSERT_TRUE(host.call("library_open", Json{{"pdfKey", key}, {"scale", 1.5}}));
+  auto events = finished(host);
+  ASSERT_FALSE(events.empty());
+  EXPECT_EQ(events[0].name, "status");
+  EXPECT_EQ(events[0].payload, (Json{{"text", "Re-opening from your library…"}}));
+  for (const auto& e : events) EXPECT_NE(e.name, "stage");
+  EXPECT_EQ(terminals(events), 1u);
+  EXPECT_TRUE(host::is_terminal(events.back()));
+}
+
+TEST(pipeline_events, OverlappingRunsEachEndOnce) {
+  host::Host host;
+  for (int i = 0; i < 3; ++i)
+    ASSERT_TRUE(host.call("analyze_manuscript",
+                          Json{{"pdf", Json::array({1, 2, 3})}, {"name", "x.pdf"}, {"scale", 1}, {"toc", false}}));
+  auto events = finished(host, 3);
+  EXPECT_EQ(terminals(events), 3u);
+}
+
+TEST(pipeline_events, TheKeyIsTheNameAndTheByteLength) {
+  EXPECT_EQ(manuscript_key("paper.pdf", 1234567), "paper.pdf:1234567");
+  EXPECT_EQ(manuscript_key("a:b.pdf", 0), "a:b.pdf:0");
+}
+
+struct Panic {
+  const char* name;
+  std::function<Status()> work;
+  const char* message;
+};
+
+void PrintTo(const Panic& p, std::ostream* os) { *os << p.name; }
+
+class pipeline_guard : public testing::TestWithParam<Panic> {};
+
+TEST_P(pipeline_guard, TurnsAnEscapedExceptionIntoOneErrorEvent) {
+  host::Host host;
+  testing::internal::CaptureStderr();
+  guarded(host.app(), GetParam().work);
+  std::string err = testing::internal::GetCapturedStderr();
+  std::string message = GetParam().message;
+  EXPECT_NE(err.find("[pipeline] panic while analysing: " + message + "\n"), std::string::npos) << err;
+  auto events = host.events();
+  ASSERT_EQ(names(events), std::vector<std::string>{"error"});
+  EXPECT_EQ(events[0].payload, (Json{{"message", "This PDF could not be analysed (" + message + ")"}}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    cases, pipeline_guard,
+    testing::Values(Panic{"exception", []() -> Status { throw std::runtime_error("index out of range"); },
+                          "index out of range"},
+                    Panic{"literal", []() -> Status { throw "bad page tree"; }, "bad page tree"},
+                    Panic{"formatted", []() -> Status { throw std::string("page 3 of 2"); }, "page 3 of 2"},
+                    Panic{"no_text", []() -> Status { throw 42; }, "internal error"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(pipeline_guard, SendsDoneOrTheErrorTextOtherwise) {
+  host::Host host;
+  guarded(host.app(), []() -> Status { return {}; });
+  guarded(host.app(), []() -> Status { return fail("render page 0: broken"); });
+  auto events = host.events();
+  ASSERT_EQ(names(events), (std::vector<std::string>{"done", "error"}));
+  EXPECT_EQ(events[0].payload, Json::object());
+  EXPECT_EQ(events[1].payload, (Json{{"message", "render page 0: broken"}}));
+}
+
+TEST(pipeline_events, APageIsStoredUnderItsGenerationAndSentWithItsUrl) {
+  host::Host host;
+  uint64_t generation = pagestore::begin({}, 1.5f);
+  pdf::PageImage page{{0x89, 'P', 'N', 'G'}, "text", {{"Abstract", 0.1f, 0.2f, 0.3f, 0.05f}}, 3, 918, 1188};
+  emit_page(host.app(), generation, page, 60);
+  auto events = host.events();
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0].name, "page");
+  const Json& p = events[0].payload;
+  EXPECT_EQ(p["url"], "vtpage://localhost/" + std::to_string(generation) + "/3.png");
+  EXPECT_EQ(p["page"], 3);
+  EXPECT_EQ(p["total"], 60);
+  EXPECT_EQ(p["width"], 918);
+  EXPECT_EQ(p["height"], 1188);
+  EXPECT_EQ(p["runs"], Json::parse(R"([{"l":0.1,"t":0.2,"w":0.3,"h":0.05,"text":"Abstract"}])"));
+}
+
+TEST(pipeline_events, DoctextJoinsThePageTextsByABlankLine) {
+  host::Host host;
+  std::vector<pdf::PageImage> pages(3);
+  pages[0].text = "one";
+  pages[2].text = "three";
+  emit_doctext(host.app(), pages);
+  ASSERT_EQ(host.events().size(), 1u);
+  EXPECT_EQ(host.events()[0].payload, (Json{{"text", "one\n\n\n\nthree"}}));
+}
+
+}  // namespace
+}  // namespace vantorel::pipeline

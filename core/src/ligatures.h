@@ -20,6 +20,9 @@ class Repair {
   // (character, replacement text), sorted by character then text.
   std::vector<std::pair<char32_t, std::string>> ligature_pairs;
   bool compose_diacritics = false;
+
+ private:
+  const std::string* ligature_for(char32_t c) const;
 };
 
 }  // namespace vantorel::ligatures

@@ -87,6 +87,9 @@ TEST(bands, MarginLineNumbers) {
       // Counting up needs 5 x unit steps >= 4 x numbers - 4.
       {"one break in six", {.bands = 10, .numbers = {{0, "1"}, {1, "2"}, {2, "3"}, {3, "5"}, {4, "6"}, {5, "7"}}}, 0},
       {"two breaks in six", {.bands = 10, .numbers = {{0, "1"}, {1, "2"}, {2, "4"}, {3, "5"}, {4, "7"}, {5, "8"}}}, 6},
+      // Consecutive numbers cover the page when the bands are at most twice their count.
+      {"five numbered of ten", {.bands = 10, .numbers = counting(0, 5, 1, 1)}, 0},
+      {"five numbered of eleven", {.bands = 11, .numbers = counting(0, 5, 1, 1)}, 5},
       {"every 5th line", {.bands = 40, .numbers = counting(4, 8, 5, 5, 5)}, 0},
       {"every 5th line, text close by", {.bands = 40, .numbers = counting(4, 8, 5, 5, 5), .text_l = 0.095f}, 8},
       {"every 2nd line counting by 2", {.bands = 30, .numbers = counting(1, 15, 2, 2, 2)}, 0},

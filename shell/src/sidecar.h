@@ -1,17 +1,71 @@
 #pragma once
-// The local model server: its set-up, its status and the clean-up of left-over runners.
+// The local model server: finding or fetching its runtime, starting it on the
+// loopback port, pulling the models the readers need, and its status.
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
 #include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
 
 #include "app.h"
 #include "engine_slot.h"
+#include "platform/process.h"
 #include "util/json.h"
+#include "util/result.h"
 
 namespace vantorel::sidecar {
 
-// Runs the whole set-up on the calling thread; its outcome shows in status().
+inline constexpr uint16_t kPort = 11435;
+inline constexpr const char* kServerUrl = "http://127.0.0.1:11435";
+
+// Progress and the last failure of the set-up, shared by the set-up thread, the
+// model thread and the status command. Counters and the stage keep their values
+// across a retry; `error` is cleared when a set-up starts.
+struct SetupState {
+  std::atomic<uint64_t> engine_done{0};
+  std::atomic<uint64_t> engine_total{0};
+  std::atomic<uint64_t> model_done{0};
+  std::atomic<uint64_t> model_total{0};
+  std::atomic<uint8_t> stage{0};  // 0 not begun, 1 downloading, 2 unpacking or copying, 3 starting the server
+  std::atomic<bool> running{false};
+  std::atomic<bool> model_ready{false};
+
+  void set_error(std::string text);
+  void clear_error();
+  std::optional<std::string> error() const;
+
+ private:
+  mutable std::mutex error_mu_;
+  std::optional<std::string> error_;
+};
+
+// The process-wide instance.
+std::shared_ptr<SetupState> state();
+
+// Where the runtime is looked for: the cache folder and the application's resources.
+struct Folders {
+  std::optional<std::filesystem::path> cache;
+  std::optional<std::filesystem::path> resources;
+};
+Folders platform_folders();
+
+// Runs the whole set-up on the calling thread; its outcome shows in state().
+// A set-up started while another runs returns at once.
 void run_setup(const App& app, std::shared_ptr<EngineSlot> slot);
-// Ends model runner processes left over from an earlier run.
+void run_setup(const Folders& folders, EngineSlot& slot);
+
+// Both the server and its model runner are regular files in `dir`.
+bool runtime_ready(const std::filesystem::path& dir);
+Status copy_tree(const std::filesystem::path& from, const std::filesystem::path& to);
+// A connection to 127.0.0.1:11435 succeeds within 300 ms.
+bool port_open();
+// Frees the port, starts the server from `runtime`, waits for it and starts the model thread.
+std::optional<process::Child> start_ollama(const std::filesystem::path& runtime, std::shared_ptr<SetupState> st);
+// Ends model runners left over from an earlier run of this runtime.
 void kill_orphan_runners();
+
 // The "engine_status" answer.
 Json status();
 

@@ -2,6 +2,13 @@
 // Child processes the shell starts and must stop again.
 #include <sys/types.h>
 
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "util/result.h"
+
 namespace vantorel::process {
 
 // A handle to one started child; moving it moves the ownership.
@@ -20,5 +27,19 @@ class Child {
  private:
   pid_t pid_ = -1;
 };
+
+using Env = std::vector<std::pair<std::string, std::string>>;
+
+// Starts `program` with `args`, the inherited environment plus `extra_env`, and
+// standard input and output on /dev/null. The error is the reason it could not start.
+Result<Child> spawn(const std::string& program, const std::vector<std::string>& args, const Env& extra_env);
+
+struct Finished {
+  int status = -1;  // exit status, -1 when ended by a signal
+  std::string out;  // standard output, when asked for
+};
+// Runs `program` to its end (standard error discarded); nothing when it could not start.
+std::optional<Finished> run(const std::string& program, const std::vector<std::string>& args,
+                            bool capture_output = false);
 
 }  // namespace vantorel::process

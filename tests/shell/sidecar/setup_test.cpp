@@ -1,0 +1,321 @@
+// The engine set-up end to end: the stand-in runtime archive is built at test time,
+// fetched, checked and unpacked; the server starts on port 11435 and gets its models.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <fstream>
+#include <thread>
+
+#include "fetch.h"
+#include "llm.h"
+#include "loopback.h"
+#include "sidecar.h"
+#include "util/sha256.h"
+
+namespace fs = std::filesystem;
+namespace sidecar = vantorel::sidecar;
+using nlohmann::json;
+using vantorel::EngineSlot;
+using vantorel::test::LoopbackServer;
+using vantorel::test::TempDir;
+using namespace std::chrono_literals;
+
+namespace {
+
+std::string slurp(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+class engine_setup : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(fs::exists(vantorel::test::standin_runtime() / "ollama")) << "build the model-standin target first";
+    ASSERT_FALSE(sidecar::port_open()) << "port 11435 is already taken";
+    cache = dir.path() / "cache";
+    write_rules(json::object());
+    setenv("MODEL_STANDIN_LOG", (dir.path() / "requests.ndjson").c_str(), 1);
+    unsetenv("VANTOREL_ENGINE_URL");
+    unsetenv("VANTOREL_ENGINE_SHA256");
+  }
+
+  void TearDown() override {
+    for (auto& child : slot.drain()) stop(child.pid());
+    for (pid_t pid : others) stop(pid);
+  }
+
+  static void stop(pid_t pid) {
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+  }
+
+  void write_rules(const json& rules) {
+    auto path = dir.path() / "rules.json";
+    std::ofstream(path) << rules.dump();
+    setenv("MODEL_STANDIN_RULES", path.c_str(), 1);
+  }
+
+  // sidecar.tar.gz of the staged stand-in tree (ollama-rt/...), and its digest.
+  fs::path build_archive(const fs::path& tree_parent, const std::string& name = "sidecar.tar.gz") {
+    fs::path archive = dir.path() / "published" / name;
+    fs::create_directories(archive.parent_path());
+    EXPECT_EQ(vantorel::test::run_program("/usr/bin/tar", {"czf", archive.string(), "-C", tree_parent.string(),
+                                                            "ollama-rt"}),
+              0);
+    return archive;
+  }
+
+  void publish(const fs::path& archive) {
+    setenv("VANTOREL_ENGINE_URL", ("file://" + archive.string()).c_str(), 1);
+    setenv("VANTOREL_ENGINE_SHA256", fetch_digest(archive).c_str(), 1);
+  }
+
+  static std::string fetch_digest(const fs::path& p) { return *vantorel::fetch::sha256_file(p); }
+
+  void copy_runtime_to(const fs::path& parent) {
+    fs::create_directories(parent);
+    fs::copy(vantorel::test::standin_runtime(), parent / "ollama-rt", fs::copy_options::recursive);
+  }
+
+  // The status once the model thread has settled (ready or failed).
+  static json settled_status() {
+    auto until = std::chrono::steady_clock::now() + 20s;
+    json s = sidecar::status();
+    while (std::chrono::steady_clock::now() < until && !s["modelReady"].get<bool>() && s["error"].is_null()) {
+      std::this_thread::sleep_for(50ms);
+      s = sidecar::status();
+    }
+    return s;
+  }
+
+  std::vector<json> requests() const {
+    std::vector<json> out;
+    std::ifstream in(dir.path() / "requests.ndjson");
+    for (std::string line; std::getline(in, line);) out.push_back(json::parse(line));
+    return out;
+  }
+
+  // The one server the set-up started.
+  pid_t server_pid() {
+    auto children = slot.drain();
+    EXPECT_EQ(children.size(), 1u);
+    pid_t pid = children.empty() ? -1 : children[0].pid();
+    for (auto& c : children) slot.push(std::move(c));
+    return pid;
+  }
+
+  static fs::path exe_of(pid_t pid) { return fs::read_symlink("/proc/" + std::to_string(pid) + "/exe"); }
+
+  TempDir dir{"vt-engine"};
+  fs::path cache;
+  EngineSlot slot;
+  std::vector<pid_t> others;
+};
+
+TEST_F(engine_setup, FileUrlEndToEnd) {
+  fs::path archive = build_archive(vantorel::test::standin_runtime().parent_path());
+  publish(archive);
+  sidecar::run_setup(sidecar::Folders{cache, std::nullopt}, slot);
+
+  json s = settled_status();
+  EXPECT_EQ(s["stage"], 3);
+  EXPECT_EQ(s["error"], nullptr);
+  EXPECT_EQ(s["ollama"], true);
+  EXPECT_EQ(s["modelReady"], true);
+  EXPECT_EQ(s["modelTotal"], 2000);
+  EXPECT_EQ(s["modelDone"], s["modelTotal"]);
+  EXPECT_EQ(s["engineTotal"], fs::file_size(archive));
+  EXPECT_EQ(s["engineDone"], s["engineTotal"]);
+  EXPECT_EQ(s["parser"], 148);
+  EXPECT_GT(s["ramGb"].get<uint64_t>(), 0u);
+
+  EXPECT_TRUE(sidecar::runtime_ready(cache / "engine" / "ollama-rt"));
+  EXPECT_FALSE(fs::exists(cache / "sidecar.tar.gz"));
+  EXPECT_FALSE(fs::exists(cache / "sidecar.tar.part"));
+  EXPECT_EQ(vantorel::llm::server_url_setting(), "http://127.0.0.1:11435");
+
+  pid_t pid = server_pid();
+  EXPECT_EQ(exe_of(pid), fs::weakly_canonical(cache / "engine" / "ollama-rt" / "ollama"));
+  std::string environ = slurp("/proc/" + std::to_string(pid) + "/environ");
+  for (const char* var : {"OLLAMA_HOST=127.0.0.1:11435", "OLLAMA_MAX_LOADED_MODELS=1", "OLLAMA_NUM_PARALLEL=1"})
+    EXPECT_NE(environ.find(std::string(var) + '\0'), std::string::npos) << var;
+
+  std::vector<std::string> asked;
+  for (const auto& r : requests()) asked.push_back(r["path"].get<std::string>() + " " + r["body"]["model"].get<std::string>());
+  EXPECT_EQ(asked, (std::vector<std::string>{"/api/show gemma4:12b", "/api/show glm-ocr:q8_0", "/api/pull gemma4:12b",
+                                             "/api/pull glm-ocr:q8_0"}));
+}
+
+TEST_F(engine_setup, SecondSetupDuringADownloadReturnsAtOnce) {
+  std::string body = slurp(build_archive(vantorel::test::standin_runtime().parent_path()));
+  std::mutex mu;
+  std::condition_variable cv;
+  bool release = false;
+  LoopbackServer srv;
+  srv.server.Get("/releases/latest/download/sidecar.tar.gz", [&](const auto&, httplib::Response& res) {
+    res.set_content_provider(body.size(), "application/gzip", [&](size_t offset, size_t, httplib::DataSink& sink) {
+      if (offset > 0) {
+        std::unique_lock lock(mu);
+        cv.wait(lock, [&] { return release; });
+      }
+      size_t n = std::min<size_t>(64 * 1024, body.size() - offset);
+      return sink.write(body.data() + offset, n);
+    });
+  });
+  srv.start();
+  setenv("VANTOREL_ENGINE_URL", srv.url("/releases/latest/download/sidecar.tar.gz").c_str(), 1);
+  setenv("VANTOREL_ENGINE_SHA256", vantorel::util::sha256_hex(body).c_str(), 1);
+
+  std::thread first([&] { sidecar::run_setup(sidecar::Folders{cache, std::nullopt}, slot); });
+  auto st = sidecar::state();
+  for (int i = 0; i < 400 && st->engine_done.load() != 64 * 1024; ++i) std::this_thread::sleep_for(10ms);
+  EXPECT_EQ(st->stage.load(), 1);
+  EXPECT_TRUE(st->running.load());
+  EXPECT_EQ(st->engine_total.load(), body.size());
+
+  auto t0 = std::chrono::steady_clock::now();
+  sidecar::run_setup(sidecar::Folders{cache, std::nullopt}, slot);
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, 500ms);
+  EXPECT_TRUE(st->running.load());
+  {
+    std::lock_guard lock(mu);
+    release = true;
+  }
+  cv.notify_all();
+  first.join();
+  json s = settled_status();
+  EXPECT_EQ(s["error"], nullptr);
+  EXPECT_EQ(s["modelReady"], true);
+  EXPECT_EQ(s["engineDone"], body.size());
+  EXPECT_EQ(server_pid() > 0, true);
+}
+
+TEST_F(engine_setup, RuntimeInTheCacheSkipsTheDownload) {
+  copy_runtime_to(cache / "engine");
+  setenv("VANTOREL_ENGINE_URL", ("file://" + (dir.path() / "nothing-here.tar.gz").string()).c_str(), 1);
+  write_rules(json{{"models", {"gemma4:12b"}}});
+  sidecar::run_setup(sidecar::Folders{cache, std::nullopt}, slot);
+
+  json s = settled_status();
+  EXPECT_EQ(s["stage"], 3);
+  EXPECT_EQ(s["error"], nullptr);
+  EXPECT_EQ(s["engineDone"], 0);
+  EXPECT_EQ(s["modelReady"], true);  // only the OCR model missing: ready at once, pulled quietly
+  EXPECT_EQ(s["modelDone"], 0);
+  EXPECT_EQ(s["modelTotal"], 0);
+  EXPECT_EQ(server_pid() > 0, true);
+}
+
+TEST_F(engine_setup, ResourceFolderWithASpaceIsCopiedOnce) {
+  fs::path resources = dir.path() / "Vantorel Doriv" / "Resources";
+  copy_runtime_to(resources);
+  write_rules(json{{"models", {"gemma4:12b", "glm-ocr:q8_0"}}});
+  sidecar::Folders folders{cache, resources};
+  sidecar::run_setup(folders, slot);
+  EXPECT_EQ(sidecar::state()->error(), std::nullopt);
+  EXPECT_EQ(sidecar::state()->stage.load(), 3);
+  EXPECT_TRUE(sidecar::runtime_ready(cache / "engine" / "ollama-rt"));
+  EXPECT_EQ(exe_of(server_pid()), fs::weakly_canonical(cache / "engine" / "ollama-rt" / "ollama"));
+  EXPECT_EQ(settled_status()["modelReady"], true);
+  for (auto& c : slot.drain()) stop(c.pid());
+
+  // A later start-up uses the copy: a file added to the resources since is not copied.
+  std::ofstream(resources / "ollama-rt" / "added-later") << "x";
+  sidecar::run_setup(folders, slot);
+  EXPECT_EQ(sidecar::state()->error(), std::nullopt);
+  EXPECT_FALSE(fs::exists(cache / "engine" / "ollama-rt" / "added-later"));
+  EXPECT_EQ(exe_of(server_pid()), fs::weakly_canonical(cache / "engine" / "ollama-rt" / "ollama"));
+}
+
+TEST_F(engine_setup, ResourceFolderWithoutSpaceIsUsedInPlace) {
+  fs::path resources = dir.path() / "resources";
+  copy_runtime_to(resources);
+  write_rules(json{{"models", {"gemma4:12b", "glm-ocr:q8_0"}}});
+  sidecar::run_setup(sidecar::Folders{cache, resources}, slot);
+  EXPECT_EQ(sidecar::state()->error(), std::nullopt);
+  EXPECT_FALSE(fs::exists(cache / "engine"));
+  EXPECT_EQ(exe_of(server_pid()), fs::weakly_canonical(resources / "ollama-rt" / "ollama"));
+}
+
+TEST_F(engine_setup, ListenersOnThePort) {
+  copy_runtime_to(cache / "engine");
+  write_rules(json{{"models", {"gemma4:12b", "glm-ocr:q8_0"}}});
+  auto listen_with = [&](const fs::path& program) {
+    auto child = vantorel::process::spawn(program.string(), {"serve"}, {{"OLLAMA_HOST", "127.0.0.1:11435"}});
+    EXPECT_TRUE(child);
+    pid_t pid = child ? child->pid() : -1;
+    for (int i = 0; i < 100 && !sidecar::port_open(); ++i) std::this_thread::sleep_for(20ms);
+    return pid;
+  };
+
+  // Another program on the port is left alone, and no server is started.
+  pid_t foreign = listen_with(vantorel::test::standin_program());
+  others.push_back(foreign);
+  sidecar::run_setup(sidecar::Folders{cache, std::nullopt}, slot);
+  EXPECT_EQ(sidecar::state()->error(), "port 11435 is in use by another program");
+  EXPECT_EQ(waitpid(foreign, nullptr, WNOHANG), 0) << "the foreign listener was killed";
+  EXPECT_TRUE(slot.drain().empty());
+  stop(foreign);
+  others.clear();
+
+  // A server left over from our own runtime is ended and replaced.
+  pid_t leftover = listen_with(cache / "engine" / "ollama-rt" / "ollama");
+  sidecar::run_setup(sidecar::Folders{cache, std::nullopt}, slot);
+  int wstatus = 0;
+  EXPECT_EQ(waitpid(leftover, &wstatus, 0), leftover);
+  EXPECT_TRUE(WIFSIGNALED(wstatus) && WTERMSIG(wstatus) == SIGKILL);
+  EXPECT_EQ(sidecar::state()->error(), std::nullopt);
+  EXPECT_EQ(server_pid() > 0, true);
+  EXPECT_TRUE(sidecar::port_open());
+}
+
+TEST_F(engine_setup, AFailedPullShowsItsError) {
+  write_rules(json{{"pull", {{"gemma4:12b", {{"error", "pull model manifest: file does not exist"}}}}}});
+  copy_runtime_to(cache / "engine");
+  sidecar::run_setup(sidecar::Folders{cache, std::nullopt}, slot);
+  json s = settled_status();
+  EXPECT_EQ(s["error"], "pull model manifest: file does not exist");
+  EXPECT_EQ(s["modelReady"], false);
+  EXPECT_EQ(s["ollama"], true);
+}
+
+TEST_F(engine_setup, FailuresBeforeTheServer) {
+  LoopbackServer srv;
+  srv.server.Get("/gone", [](const auto&, httplib::Response& res) { res.status = 404; });
+  srv.start();
+
+  // An archive that unpacks but lacks the runner.
+  TempDir partial;
+  copy_runtime_to(partial.path());
+  fs::remove(partial.path() / "ollama-rt" / "lib" / "ollama" / "llama-server");
+  fs::path no_runner = build_archive(partial.path(), "no-runner.tar.gz");
+
+  struct Case {
+    std::optional<fs::path> cache;
+    std::string url;
+    std::string digest;
+    std::string error;
+    std::optional<int> stage;  // none: the earlier stage stays
+  };
+  for (const Case& c : {
+           Case{std::nullopt, "", "", "no cache directory available", std::nullopt},
+           Case{cache, srv.url("/gone"), "", "download " + srv.url("/gone") + ": HTTP status 404 Not Found", 1},
+           Case{cache, "file://" + no_runner.string(), fetch_digest(no_runner),
+                "the analysis engine could not be unpacked", 2},
+       }) {
+    int stage_before = sidecar::state()->stage.load();
+    setenv("VANTOREL_ENGINE_URL", c.url.c_str(), 1);
+    setenv("VANTOREL_ENGINE_SHA256", c.digest.c_str(), 1);
+    sidecar::run_setup(sidecar::Folders{c.cache, std::nullopt}, slot);
+    EXPECT_EQ(sidecar::state()->error(), c.error);
+    EXPECT_EQ(sidecar::state()->stage.load(), c.stage.value_or(stage_before)) << c.error;
+    EXPECT_FALSE(sidecar::state()->running.load());
+    EXPECT_TRUE(slot.drain().empty());
+    EXPECT_FALSE(fs::exists(cache / "sidecar.tar.gz"));
+  }
+}
+
+}  // namespace

@@ -180,7 +180,7 @@ Result<fs::path> download_runtime(const Layout& l, SetupState& st) {
   st.stage.store(1, std::memory_order_relaxed);
   std::string url = diag::env("VANTOREL_ENGINE_URL").value_or(VT_ENGINE_URL);
   std::string digest = diag::env("VANTOREL_ENGINE_SHA256").value_or(VT_ENGINE_SHA256);
-  auto got = fetch::download_file_checked(url, l.archive, std::string(util::trim(digest)), [&](uint64_t done, uint64_t total) {
+  auto got = fetch::download_file_checked(url, l.archive, digest, [&](uint64_t done, uint64_t total) {
     st.engine_done.store(done, std::memory_order_relaxed);
     st.engine_total.store(total, std::memory_order_relaxed);
   });

@@ -293,6 +293,11 @@ TEST_F(engine_setup, FailuresBeforeTheServer) {
   fs::remove(partial.path() / "ollama-rt" / "lib" / "ollama" / "llama-server");
   fs::path no_runner = build_archive(partial.path(), "no-runner.tar.gz");
 
+  // A runtime whose server is no program at all.
+  fs::path broken = dir.path() / "broken-cache";
+  copy_runtime_to(broken / "engine");
+  std::ofstream(broken / "engine" / "ollama-rt" / "ollama", std::ios::trunc) << "not a program";
+
   struct Case {
     std::optional<fs::path> cache;
     std::string url;
@@ -305,6 +310,7 @@ TEST_F(engine_setup, FailuresBeforeTheServer) {
            Case{cache, srv.url("/gone"), "", "download " + srv.url("/gone") + ": HTTP status 404 Not Found", 1},
            Case{cache, "file://" + no_runner.string(), fetch_digest(no_runner),
                 "the analysis engine could not be unpacked", 2},
+           Case{broken, "", "", "the analysis engine could not be started: Exec format error", 3},
        }) {
     int stage_before = sidecar::state()->stage.load();
     setenv("VANTOREL_ENGINE_URL", c.url.c_str(), 1);

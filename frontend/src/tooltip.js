@@ -57,7 +57,11 @@ function place(tip, target, win) {
   tip.dataset.side = side;
 }
 
+// One tooltip per page: installing again on the same root returns the same controller.
+const installed = new WeakMap();
+
 export function installTooltips(root = document) {
+  if (installed.has(root)) return installed.get(root);
   const doc = root.ownerDocument ?? root;
   const win = doc.defaultView;
   const tip = tipElement(doc);
@@ -123,5 +127,7 @@ export function installTooltips(root = document) {
   });
   doc.addEventListener('scroll', hide, { capture: true, passive: true });
   win.addEventListener('resize', hide);
-  return { hide };
+  const controller = { hide };
+  installed.set(root, controller);
+  return controller;
 }

@@ -19,6 +19,10 @@ export async function startServer(routes = {}) {
     const url = new URL(req.url, 'http://127.0.0.1');
     const pathname = url.pathname === '/' ? '/index.html' : url.pathname;
     try {
+      if (pathname === '/favicon.ico') {
+        res.writeHead(204).end();
+        return;
+      }
       if (routes[pathname]) {
         const { body, type, headers = {} } = await routes[pathname](url);
         res.writeHead(200, { 'Content-Type': type ?? TYPES[path.extname(pathname)], ...headers });

@@ -1,0 +1,23 @@
+// Routes for a page that loads the built style sheet and the shared helpers (window.vt).
+import * as esbuild from 'esbuild';
+import { readdir } from 'node:fs/promises';
+import path from 'node:path';
+import { frontendRoot } from './static-server.mjs';
+
+export async function harnessRoutes(bodyMarkup) {
+  const css = (await readdir(path.join(frontendRoot, 'dist/assets'))).find((f) => /^index-\w+\.css$/.test(f));
+  const built = await esbuild.build({
+    entryPoints: [path.join(frontendRoot, 'test/browser/harness.js')],
+    bundle: true,
+    format: 'esm',
+    write: false,
+  });
+  return {
+    '/harness.html': () => ({
+      body: `<!doctype html><html lang="en"><head><meta charset="utf-8">
+<link rel="stylesheet" href="/assets/${css}"><script type="module" src="/harness.js"></script></head>
+<body><div>${bodyMarkup}</div></body></html>`,
+    }),
+    '/harness.js': () => ({ body: built.outputFiles[0].contents }),
+  };
+}

@@ -4,18 +4,18 @@ find_program(VT_NODE node REQUIRED)
 find_program(VT_NPM npm REQUIRED)
 set(_fe ${CMAKE_SOURCE_DIR}/frontend)
 
-add_custom_command(OUTPUT ${_fe}/node_modules/.package-lock.json
-  COMMAND ${VT_NPM} ci --silent --no-audit --no-fund
-  DEPENDS ${_fe}/package-lock.json
-  WORKING_DIRECTORY ${_fe}
-  COMMENT "npm ci (frontend)")
+# scripts/setup installs the tools; a bare cmake run on a fresh clone does it here.
+if(NOT EXISTS ${_fe}/node_modules/.package-lock.json)
+  execute_process(COMMAND ${VT_NPM} ci --silent --no-audit --no-fund
+    WORKING_DIRECTORY ${_fe} COMMAND_ERROR_IS_FATAL ANY)
+endif()
 
 file(GLOB_RECURSE _fe_sources CONFIGURE_DEPENDS ${_fe}/src/* ${_fe}/tools/*)
 set(_fe_stamp ${CMAKE_BINARY_DIR}/frontend/dist.stamp)
 add_custom_command(OUTPUT ${_fe_stamp}
   COMMAND ${VT_NODE} tools/build.mjs
   COMMAND ${CMAKE_COMMAND} -E touch ${_fe_stamp}
-  DEPENDS ${_fe_sources} ${_fe}/index.html ${_fe}/node_modules/.package-lock.json
+  DEPENDS ${_fe_sources} ${_fe}/index.html ${_fe}/package-lock.json
   WORKING_DIRECTORY ${_fe}
   COMMENT "Building the front end")
 add_custom_target(frontend_dist ALL DEPENDS ${_fe_stamp})

@@ -1,0 +1,52 @@
+// vt-inspect runs FILE PAGE: the text runs of one page (from 1) as JSON, as the engine's
+// text layer gives them, before any text repair.
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+
+#include "inspect.h"
+#include "pdf_text.h"
+#include "util/json.h"
+#include "util/numbers.h"
+
+namespace vantorel::inspect {
+namespace {
+
+Result<Json> page_runs(pdf::ByteView bytes, uint32_t page) {
+  auto binding = pdf::bind();
+  if (!binding) return fail(binding.error());
+  auto doc = pdf::Document::open(*binding, bytes);
+  if (!doc) return fail("load PDF bytes failed: " + doc.error());
+  if (page == 0 || page - 1 > 0xFFFF) return fail("page out of range");
+  auto opened = pdf::Page::open(*doc, static_cast<uint16_t>(page - 1));
+  if (!opened) return fail("get page " + std::to_string(page) + ": " + opened.error());
+  auto text = pdf::TextPage::open(*opened);
+  if (!text) return Json::array();
+  return pdf::to_json(pdf::extract_runs(binding->api(), *text, opened->rotation(), opened->width(), opened->height()));
+}
+
+int runs_main(const std::vector<std::string>& args) {
+  auto page = args.size() == 2 ? util::parse_u32(args[1]) : std::nullopt;
+  if (!page) {
+    std::fputs("usage: vt-inspect runs FILE PAGE\n", stderr);
+    return 2;
+  }
+  std::ifstream in(args[0], std::ios::binary);
+  if (!in) {
+    std::fprintf(stderr, "vt-inspect: cannot read %s\n", args[0].c_str());
+    return 1;
+  }
+  pdf::Bytes bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  auto runs = page_runs(bytes, *page);
+  if (!runs) {
+    std::fprintf(stderr, "vt-inspect: %s\n", runs.error().c_str());
+    return 1;
+  }
+  std::puts(util::dump_pretty(*runs).c_str());
+  return 0;
+}
+
+const Registrar reg("runs", "FILE PAGE", &runs_main);
+
+}  // namespace
+}  // namespace vantorel::inspect

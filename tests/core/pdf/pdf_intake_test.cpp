@@ -112,8 +112,8 @@ TEST(pdf_intake, TextsOfEveryPageUpToTheLimit) {
   ASSERT_EQ(texts->size(), 2u);
   EXPECT_NE((*texts)[0].find("Introduction"), std::string::npos);
   EXPECT_NE((*texts)[1].find("Discussion"), std::string::npos);
-  // The line-end hyphen marker survives (GetText would turn it into U+FFFE).
-  EXPECT_NE((*texts)[0].find("classifica\x02tion"), std::string::npos);
+  // The line-end hyphen reaches the settling as its marker (U+FFFE would not be settled).
+  EXPECT_NE((*texts)[0].find("classification was done"), std::string::npos);
   EXPECT_EQ((*texts)[0].find("\xEF\xBF\xBE"), std::string::npos);
 
   auto many = pdf::extract_texts(bytes_of("intake-75pages.pdf"), 60);

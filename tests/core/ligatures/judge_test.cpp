@@ -41,6 +41,7 @@ TEST(ligature_judge, CandidateSets) {
       {U'\u25A1', false, true}, {U'\uFFFD', false, true}, {U'&', false, true},  {U'`', false, true},
       {U'\u001C', false, true},  // T1 "fi" from a font without a text map
       {U'\u0002', false, false},  // the line-end hyphen marker
+      {U'\u0301', false, false},  // a combining accent of a decomposed letter
       {U'\u0015', false, false}, {U'^', false, false},  {U'\u00B4', false, false}, {U'-', false, false},
       {U'\u2013', false, false}, {U'\u00A9', false, false}, {U'\u2264', false, false}, {U'\u0085', false, false},
       {U'\uF06D', false, false}, {U'\u00A0', false, false}, {U'a', false, false},   {U'C', false, false},
@@ -52,6 +53,8 @@ TEST(ligature_judge, CandidateSets) {
 
 TEST(ligature_judge, OddCharacterStandsForTheLigatureOfKnownWords) {
   EXPECT_EQ(judged(vantorel::test::damaged_pages(), false), (Pairs{{U'\u25A1', "ff"}}));
+  // Decomposed accents sit between lowercase letters too, but belong to the letter before them.
+  EXPECT_TRUE(judged({"Pe\u0301rez espe\u0301cie cafe\u0301s re\u0301sume\u0301 " + std::string(kFiller)}, false).empty());
   // A hyphen is never taken for a ligature, however word-like its spots.
   EXPECT_TRUE(judged({"the e-ect of di-erent sta- e-ects " + std::string(kFiller)}, false).empty());
 }

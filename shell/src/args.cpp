@@ -28,23 +28,6 @@ std::optional<std::string> text_of(const Json& v) {
   return v.get<std::string>();
 }
 
-std::optional<Bytes> bytes_of(const Json& v) {
-  if (v.is_object()) {
-    const Json* handle = member(v, kUploadKey);
-    if (!handle || !handle->is_string() || v.size() != 1) return std::nullopt;
-    return uploads::take(handle->get<std::string>());
-  }
-  if (!v.is_array()) return std::nullopt;
-  Bytes out;
-  out.reserve(v.size());
-  for (const auto& b : v) {
-    auto n = unsigned_of<uint8_t>(b);
-    if (!n) return std::nullopt;
-    out.push_back(*n);
-  }
-  return out;
-}
-
 template <class T, class Decode>
 std::optional<std::vector<T>> list_of(const Json& v, Decode decode) {
   if (!v.is_array()) return std::nullopt;
@@ -54,6 +37,28 @@ std::optional<std::vector<T>> list_of(const Json& v, Decode decode) {
     auto x = decode(item);
     if (!x) return std::nullopt;
     out.push_back(std::move(*x));
+  }
+  return out;
+}
+
+// {"__vtUpload": [handle, ...]}: the parts of one byte array, in order.
+std::optional<Bytes> uploaded(const Json& v) {
+  const Json* handles = member(v, kUploadKey);
+  if (!handles || v.size() != 1) return std::nullopt;
+  auto names = list_of<std::string>(*handles, text_of);
+  if (!names || names->empty()) return std::nullopt;
+  return uploads::take_all(*names);
+}
+
+std::optional<Bytes> bytes_of(const Json& v) {
+  if (v.is_object()) return uploaded(v);
+  if (!v.is_array()) return std::nullopt;
+  Bytes out;
+  out.reserve(v.size());
+  for (const auto& b : v) {
+    auto n = unsigned_of<uint8_t>(b);
+    if (!n) return std::nullopt;
+    out.push_back(*n);
   }
   return out;
 }

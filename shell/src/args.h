@@ -46,7 +46,7 @@ class Args {
   Args(std::string_view command, const Json& args) : command_(command), args_(args) {}
 
   std::string text(const char* key);
-  // A list of integers 0 to 255, or the handle of an upload (claimed here).
+  // A list of integers 0 to 255, or the handles of its uploaded parts (claimed here).
   Bytes bytes(const char* key);
   float f32(const char* key);
   // Non-negative integers that fit; -1 and 1.5 are refused.

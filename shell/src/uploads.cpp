@@ -1,5 +1,9 @@
 #include "uploads.h"
 
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <deque>
 #include <mutex>
 #include <random>
@@ -42,15 +46,44 @@ std::string put(Bytes bytes) {
 }
 
 std::optional<Bytes> take(const std::string& handle) {
-  auto& s = store();
-  std::lock_guard lock(s.mu);
-  for (auto it = s.pending.begin(); it != s.pending.end(); ++it) {
-    if (it->first != handle) continue;
-    Bytes out = std::move(it->second);
-    s.pending.erase(it);
-    return out;
+  return take_all({handle});
+}
+
+std::optional<Bytes> take_all(const std::vector<std::string>& handles) {
+  std::vector<Bytes> parts;
+  {
+    auto& s = store();
+    std::lock_guard lock(s.mu);
+    std::vector<decltype(s.pending)::iterator> found;
+    for (const auto& h : handles) {
+      auto it = std::find_if(s.pending.begin(), s.pending.end(), [&](const auto& p) { return p.first == h; });
+      if (it == s.pending.end() || std::find(found.begin(), found.end(), it) != found.end()) return std::nullopt;
+      found.push_back(it);
+    }
+    for (auto it : found) {
+      parts.push_back(std::move(it->second));
+      it->first.clear();  // handles are never empty: marks the claimed ones
+    }
+    std::erase_if(s.pending, [](const auto& p) { return p.first.empty(); });
   }
-  return std::nullopt;
+  if (parts.size() == 1) return std::move(parts[0]);
+  size_t total = 0;
+  for (const auto& p : parts) total += p.size();
+  Bytes out = buffer(total);
+  for (const auto& p : parts) out.insert(out.end(), p.begin(), p.end());
+  return out;
+}
+
+Bytes buffer(size_t n) {
+  Bytes out;
+  out.reserve(n);
+  static const uintptr_t page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+  auto begin = (reinterpret_cast<uintptr_t>(out.data()) + page - 1) & ~(page - 1);
+  auto end = (reinterpret_cast<uintptr_t>(out.data()) + n) & ~(page - 1);
+#ifdef MADV_POPULATE_WRITE
+  if (end > begin) (void)madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);  // a hint only
+#endif
+  return out;
 }
 
 }  // namespace vantorel::uploads

@@ -118,9 +118,15 @@ TEST(command_decoding, NumbersAndOptionalsDecodeToTheirValues) {
   EXPECT_TRUE(a.ok()) << a.error();
 }
 
-TEST(command_decoding, AnUploadHandleIsClaimedOnce) {
-  std::string handle = uploads::put({1, 2, 3});
-  Json args{{"pdf", {{kUploadKey, handle}}}};
+TEST(command_decoding, UploadedPartsJoinInOrderAndAreClaimedOnce) {
+  std::string second = uploads::put({3});
+  std::string first_part = uploads::put({1, 2});
+  Json broken{{"pdf", {{kUploadKey, {first_part, "no-such-part"}}}}};
+  Args missing("analyze_manuscript", broken);
+  (void)missing.bytes("pdf");
+  EXPECT_FALSE(missing.ok());  // and the parts that exist stay claimable
+
+  Json args{{"pdf", {{kUploadKey, {first_part, second}}}}};
   Args first("analyze_manuscript", args);
   EXPECT_EQ(first.bytes("pdf"), (Bytes{1, 2, 3}));
   EXPECT_TRUE(first.ok());

@@ -1,0 +1,124 @@
+// The real window under Xvfb, driven through WebKitWebDriver: the page loads, commands
+// and byte arrays cross the bridge, events come back, and the page keeps its origin.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <thread>
+
+#include "webdriver.h"
+
+namespace vantorel::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr const char* kPage = "app://localhost/index.html";
+
+class window_e2e : public testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    if (!std::getenv("DISPLAY") || application_binary().empty()) return;
+    auto d = WebDriver::open(application_binary());
+    if (!d) {
+      open_error_ = new std::string(d.error());
+      return;
+    }
+    driver_ = d->release();
+    for (int i = 0; i < 100 && driver_->url().value_or("") != kPage; ++i) std::this_thread::sleep_for(100ms);
+  }
+  static void TearDownTestSuite() {
+    delete driver_;
+    driver_ = nullptr;
+  }
+  void SetUp() override {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display (run under xvfb-run)";
+    if (application_binary().empty()) GTEST_SKIP() << "VT_BUILD_DIR is not set";
+    ASSERT_NE(driver_, nullptr) << (open_error_ ? *open_error_ : "no driver");
+  }
+  // Runs an async page script; `done` answers.
+  Json run(const std::string& body) {
+    auto r = driver_->execute_async("const done = arguments[arguments.length - 1];\n" + body);
+    EXPECT_TRUE(r) << r.error();
+    return r.value_or(Json());
+  }
+
+  static WebDriver* driver_;
+  static std::string* open_error_;
+};
+
+WebDriver* window_e2e::driver_ = nullptr;
+std::string* window_e2e::open_error_ = nullptr;
+
+TEST_F(window_e2e, LoadsThePageAndRoundTripsACommand) {
+  EXPECT_EQ(driver_->title().value_or(""), "vantorel-local");
+  EXPECT_EQ(driver_->url().value_or(""), kPage);
+  run(R"JS(
+    window.vtBridge.invoke('engine_status').then(status => {
+      const out = document.createElement('output');
+      out.id = 'answer';
+      out.textContent = String(status.parser);
+      document.body.append(out);
+      done(null);
+    }, e => done(String(e)));
+  )JS");
+  auto answer = driver_->text_of("#answer");
+  ASSERT_TRUE(answer) << answer.error();
+  EXPECT_EQ(*answer, "148");
+
+  Json refused = run(R"JS(
+    Promise.allSettled([
+      window.vtBridge.invoke('no_such_command'),
+      window.vtBridge.invoke('page_data_url', { generation: -1, page: 1 }),
+    ]).then(r => done(r.map(x => x.status + ': ' + (x.reason ? x.reason.message : ''))));
+  )JS");
+  ASSERT_EQ(refused.size(), 2u);
+  EXPECT_EQ(refused[0], "rejected: unknown command \"no_such_command\"");
+  EXPECT_NE(refused[1].get<std::string>().find("\"generation\""), std::string::npos) << refused[1];
+}
+
+TEST_F(window_e2e, ByteArraysAndEventsCrossTheBridge) {
+  // Five MB go up in two parts; a file that is not a PDF ends its run with "error".
+  Json seen = run(R"JS(
+    const events = [];
+    const names = ['stage', 'status', 'doctext', 'page', 'error', 'done'];
+    const stops = names.map(n => window.vtBridge.listen(n, e => {
+      events.push(e.event + (e.event === 'stage' ? ':' + e.payload.id : ''));
+      if (n === 'error' || n === 'done') { stops.forEach(s => s()); done({ answer, events }); }
+    }));
+    let answer = 'pending';
+    const bytes = new Uint8Array(5 * 1024 * 1024).fill(7);
+    window.vtBridge.invoke('analyze_manuscript', { pdf: bytes, name: 'notes.txt', scale: 1.5, toc: true })
+      .then(a => { answer = a; }, e => done({ failed: String(e) }));
+  )JS");
+  EXPECT_EQ(seen["answer"], nullptr) << seen;
+  EXPECT_EQ(seen["events"], Json::parse(R"(["stage:render", "status", "error"])")) << seen;
+}
+
+TEST_F(window_e2e, ACallbackChannelIsDecoded) {
+  Json r = run(R"JS(
+    const channel = new window.vtBridge.Channel(() => {});
+    window.vtBridge.invoke('chat_stream', { messages: [{ role: 'user', content: 'hi' }], onText: channel })
+      .then(a => done({ answer: a }), e => done({ error: e.message }));
+  )JS");
+  // The chat itself is not built yet: an error other than a refused argument.
+  ASSERT_TRUE(r.contains("error")) << r;
+  EXPECT_EQ(r["error"].get<std::string>().find("invalid argument"), std::string::npos) << r;
+}
+
+TEST_F(window_e2e, ThePageKeepsItsOriginAndOpensNoSecondView) {
+  Json r = run(R"JS(
+    const opened = window.open('app://localhost/index.html');
+    const link = document.createElement('a');
+    link.href = 'https://example.invalid/';
+    document.body.append(link);
+    link.click();
+    location.href = 'file:///etc/hostname';
+    setTimeout(() => done({ opened: opened === null, url: location.href }), 500);
+  )JS");
+  EXPECT_EQ(r["opened"], true) << r;
+  EXPECT_EQ(r["url"], kPage) << r;
+  EXPECT_EQ(driver_->url().value_or(""), kPage);
+}
+
+}  // namespace
+}  // namespace vantorel::test

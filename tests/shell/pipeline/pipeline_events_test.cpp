@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "fixtures.h"
 #include "host.h"
 #include "library.h"
 #include "pagestore.h"
@@ -55,18 +56,61 @@ TEST(pipeline_events, ReanalysingAKeyWhosePdfIsGoneSendsOnlyTheError) {
   EXPECT_EQ(events[0].payload, (Json{{"message", library::kNotStored}}));
 }
 
-TEST(pipeline_events, ReopeningSendsNoStageAndStartsWithItsStatus) {
+Json analyze_args(const std::string& fixture, bool toc = true) {
+  return Json{{"pdf", test::fixture_bytes(fixture)}, {"name", fixture}, {"scale", 0.5}, {"toc", toc}};
+}
+
+TEST(pipeline_events, AnArticleSendsItsTextsAndPagesInOrderThenDone) {
   host::Host host;
-  const std::string key = manuscript_key("stored.pdf", 4);
-  library::store_pdf(key, {'%', 'P', 'D', 'F'});
-  ASSERT_TRUE(host.call("library_open", Json{{"pdfKey", key}, {"scale", 1.5}}));
+  ASSERT_TRUE(host.call("analyze_manuscript", analyze_args("intake-article.pdf")));
   auto events = finished(host);
-  ASSERT_FALSE(events.empty());
-  EXPECT_EQ(events[0].name, "status");
+  ASSERT_EQ(names(events),
+            (std::vector<std::string>{"stage", "status", "doctext", "page", "page", "doctext", "done"}));
+  const std::string url = "vtpage://localhost/" + std::to_string(pagestore::generation()) + "/";
+  for (uint32_t page = 1; page <= 2; ++page) {
+    const Json& p = events[2 + page].payload;
+    EXPECT_EQ(p["page"], page);
+    EXPECT_EQ(p["total"], 2);
+    EXPECT_EQ(p["url"], url + std::to_string(page) + ".png");
+    EXPECT_GT(p["width"].get<uint32_t>(), 0u);
+    EXPECT_FALSE(p["runs"].empty());
+  }
+  EXPECT_NE(events[5].payload["text"].get<std::string>().find("\n\n"), std::string::npos);
+}
+
+TEST(pipeline_events, AtMostSixtyPagesAreSent) {
+  host::Host host;
+  ASSERT_TRUE(host.call("analyze_manuscript", analyze_args("intake-75pages.pdf")));
+  std::vector<uint32_t> pages;
+  for (const auto& e : finished(host)) {
+    if (e.name != "page") continue;
+    pages.push_back(e.payload["page"].get<uint32_t>());
+    EXPECT_EQ(e.payload["total"], 60);
+  }
+  ASSERT_EQ(pages.size(), 60u);
+  EXPECT_EQ(pages.front(), 1u);
+  EXPECT_EQ(pages.back(), 60u);
+}
+
+TEST(pipeline_events, ReopeningShowsThePagesWithoutAnalysing) {
+  host::Host host;
+  const std::string key = manuscript_key("intake-article.pdf", test::fixture_bytes("intake-article.pdf").size());
+  library::store_pdf(key, test::fixture_bytes("intake-article.pdf"));
+  ASSERT_TRUE(host.call("library_open", Json{{"pdfKey", key}, {"scale", 0.5}}));
+  auto events = finished(host);
+  ASSERT_EQ(names(events), (std::vector<std::string>{"status", "doctext", "page", "page", "doctext", "done"}));
   EXPECT_EQ(events[0].payload, (Json{{"text", "Re-opening from your library…"}}));
-  for (const auto& e : events) EXPECT_NE(e.name, "stage");
-  EXPECT_EQ(terminals(events), 1u);
-  EXPECT_TRUE(host::is_terminal(events.back()));
+}
+
+TEST(pipeline_events, ReanalysingAStoredManuscriptRunsTheAnalysisAgain) {
+  host::Host host;
+  ASSERT_TRUE(host.call("analyze_manuscript", analyze_args("intake-article.pdf", false)));
+  finished(host);
+  const std::string key = manuscript_key("intake-article.pdf", test::fixture_bytes("intake-article.pdf").size());
+  ASSERT_TRUE(host.call("reanalyze", Json{{"pdfKey", key}, {"scale", 0.5}}));
+  auto events = finished(host, 2);
+  EXPECT_EQ(std::count_if(events.begin(), events.end(), [](const Event& e) { return e.name == "done"; }), 2);
+  EXPECT_EQ(std::count_if(events.begin(), events.end(), [](const Event& e) { return e.name == "stage"; }), 2);
 }
 
 TEST(pipeline_events, OverlappingRunsEachEndOnce) {

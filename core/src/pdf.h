@@ -45,5 +45,8 @@ Result<std::vector<std::string>> extract_texts(ByteView pdf, uint32_t limit);
 Result<Bytes> render_page_png(ByteView pdf, uint32_t page, float scale);
 Result<std::vector<PageImage>> rasterize_bytes_streaming(Bytes pdf, uint32_t limit, float scale,
                                                          const PageSink& sink);
+// The words of one page (from 1; 0 is page 1), one run each, with the document's ligature
+// repair applied; line-end hyphen markers are left for the caller to settle.
+Result<std::vector<TextRun>> word_runs(ByteView pdf, uint32_t page);
 
 }  // namespace vantorel::pdf

@@ -13,7 +13,7 @@
 
 namespace vantorel::pdf {
 
-// The engine's opaque handles and the one plain struct we exchange.
+// The engine's opaque handles and the plain structs we exchange.
 namespace fpdf {
 struct DocumentObj;
 struct PageObj;
@@ -27,6 +27,9 @@ using Bmp = BitmapObj*;
 using Form = FormObj*;
 struct RectF {
   float left, top, right, bottom;
+};
+struct Matrix {
+  float a, b, c, d, e, f;
 };
 }  // namespace fpdf
 
@@ -61,6 +64,9 @@ struct RectF {
   X(unsigned, FPDFText_GetUnicode, (fpdf::Text text, int index))                                                      \
   X(int, FPDFText_GetCharBox, (fpdf::Text text, int index, double* left, double* right, double* bottom, double* top)) \
   X(int, FPDFText_GetLooseCharBox, (fpdf::Text text, int index, fpdf::RectF* rect))                                   \
+  X(float, FPDFText_GetCharAngle, (fpdf::Text text, int index))                                                      \
+  X(double, FPDFText_GetFontSize, (fpdf::Text text, int index))                                                       \
+  X(int, FPDFText_GetMatrix, (fpdf::Text text, int index, fpdf::Matrix* matrix))                                      \
   X(int, FPDFText_CountRects, (fpdf::Text text, int start, int count))                                                \
   X(int, FPDFText_GetRect, (fpdf::Text text, int index, double* left, double* top, double* right, double* bottom))    \
   X(int, FPDFText_GetBoundedText,                                                                                     \

@@ -4,6 +4,10 @@
 #include <cmath>
 #include <string>
 
+#include <fmt/format.h>
+
+#include "ligatures.h"
+#include "pdf_text.h"
 #include "util/floats.h"
 #include "util/unicode.h"
 
@@ -40,10 +44,10 @@ bool is_vertical(float angle, bool quarter) {
 }
 
 // The glyph's box on the displayed page, or nothing when it has no usable box.
-std::optional<Span> displayed_box(const Glyph::Box& b, const Frame& f) {
-  const float wu = f.unrotated_width, hu = f.unrotated_height;
-  const float x = clamp01(b.left / wu), y = clamp01((hu - b.top) / hu), w = clamp01((b.right - b.left) / wu),
-              h = clamp01((b.top - b.bottom) / hu);
+std::optional<Span> displayed_box(const PageBox& b, const Frame& f) {
+  const double wu = f.unrotated_width, hu = f.unrotated_height;
+  const float x = clamp01(float(b.left / wu)), y = clamp01(float((hu - b.top) / hu)),
+              w = clamp01(float((b.right - b.left) / wu)), h = clamp01(float((b.top - b.bottom) / hu));
   float l = x, t = y, rw = w, rh = h;
   switch (f.rotation) {
     case 1: l = 1 - y - h, t = x, rw = h, rh = w; break;
@@ -147,7 +151,57 @@ class Walk {
   double prev_size_ = 0, prev_effective_ = 0;
 };
 
+std::optional<PageBox> proper(const PageBox& b) {
+  if (b.left < b.right && b.bottom < b.top) return b;
+  return std::nullopt;
+}
+
 }  // namespace
+
+std::vector<Glyph> read_glyphs(const Api& api, const TextPage& text) {
+  const fpdf::Text t = text.handle();
+  const int n = api.FPDFText_CountChars(t);
+  std::vector<Glyph> out;
+  out.reserve(static_cast<size_t>(std::max(n, 0)));
+  for (int i = 0; i < n; ++i) {
+    Glyph g;
+    g.unicode = api.FPDFText_GetUnicode(t, i);
+    fpdf::RectF loose{};
+    if (api.FPDFText_GetLooseCharBox(t, i, &loose))
+      g.box = proper(PageBox::normalised(loose.left, loose.right, loose.bottom, loose.top));
+    double left = 0, right = 0, bottom = 0, top = 0;
+    if (!g.box && api.FPDFText_GetCharBox(t, i, &left, &right, &bottom, &top))
+      g.box = proper(PageBox::normalised(left, right, bottom, top));
+    g.angle = api.FPDFText_GetCharAngle(t, i);
+    g.font_size = api.FPDFText_GetFontSize(t, i);
+    fpdf::Matrix m{};
+    g.matrix_d = api.FPDFText_GetMatrix(t, i, &m) ? m.d : 0;
+    out.push_back(g);
+  }
+  return out;
+}
+
+Result<std::vector<TextRun>> word_runs(ByteView pdf, uint32_t page) {
+  auto binding = bind();
+  if (!binding) return fail(binding.error());
+  auto doc = Document::open(*binding, pdf);
+  if (!doc) return fail("load pdf: " + doc.error());
+  const uint32_t index = page == 0 ? 0 : page - 1;
+  if (index > 0xFFFF) return fail("page out of range");
+  std::vector<TextRun> words;
+  {
+    auto opened = Page::open(*doc, static_cast<uint16_t>(index));
+    if (!opened) return fail(fmt::format("get page {}: {}", page, opened.error()));
+    auto text = TextPage::open(*opened);
+    if (!text) return fail(fmt::format("text of page {}: the text layer could not be loaded", page));
+    words = words_of_glyphs(read_glyphs(binding->api(), *text), opened->rotation(), opened->width(),
+                            opened->height());
+  }
+  // The repair is learned from the document, as the rasteriser learns it.
+  const auto repair = ligatures::Repair::learn(page_texts(*doc, 60));
+  for (auto& w : words) w.text = repair.apply(w.text);
+  return words;
+}
 
 std::vector<TextRun> words_of_glyphs(std::span<const Glyph> glyphs, uint8_t rotation, float width, float height) {
   Frame f{rotation, util::fmax_nan(width, 1.f), util::fmax_nan(height, 1.f), 0, 0};

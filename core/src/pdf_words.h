@@ -10,20 +10,22 @@
 #include <vector>
 
 #include "pdf.h"
+#include "pdf_binding.h"
+#include "pdf_runs.h"
 
 namespace vantorel::pdf {
 
 // One character as the text layer reports it.
 struct Glyph {
-  struct Box {
-    float left, right, bottom, top;  // unrotated page space in points, y up, normalised
-  };
   uint32_t unicode = 0;
-  std::optional<Box> box;  // the loose box when proper, else the tight box when proper
+  std::optional<PageBox> box;  // the loose box when proper, else the tight box when proper
   float angle = -1;        // radians in page space; -1 when the engine cannot tell
   double font_size = 0;
   float matrix_d = 0;  // d of the glyph's text matrix; 0 when unreadable
 };
+
+// The glyphs of an open text page, in the engine's order.
+std::vector<Glyph> read_glyphs(const Api& api, const TextPage& text);
 
 // The words of one page's glyphs in the order they were completed; `width` and `height`
 // are the displayed page size in points (rotation applied), `rotation` in quarter turns.

@@ -1,10 +1,13 @@
 // The registry of vt-inspect's sub-commands.
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "inspect.h"
+#include "util/numbers.h"
 
 namespace vantorel::inspect {
 namespace {
@@ -27,6 +30,20 @@ std::string usage() {
   std::string out = "usage: vt-inspect COMMAND ARGS...\n";
   for (const auto& [name, sub] : table()) out += "  " + name + " " + sub.args + "\n";
   return out;
+}
+
+std::expected<FileAndPage, int> file_and_page(const std::vector<std::string>& args, const char* command) {
+  auto page = args.size() == 2 ? util::parse_u32(args[1]) : std::nullopt;
+  if (!page) {
+    std::fprintf(stderr, "usage: vt-inspect %s FILE PAGE\n", command);
+    return std::unexpected(2);
+  }
+  std::ifstream in(args[0], std::ios::binary);
+  if (!in) {
+    std::fprintf(stderr, "vt-inspect: cannot read %s\n", args[0].c_str());
+    return std::unexpected(1);
+  }
+  return FileAndPage{{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()}, *page};
 }
 
 int run(int argc, char** argv) {

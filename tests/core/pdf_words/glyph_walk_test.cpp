@@ -14,7 +14,7 @@ constexpr float kRight = std::numbers::pi_v<float> / 2;
 
 // A glyph on a 100 x 100 pt page: left edge, bottom, width and height in points.
 Glyph glyph(char32_t c, float left, float bottom = 50, float width = 5, float height = 10, double size = 10) {
-  return Glyph{c, Glyph::Box{left, left + width, bottom, bottom + height}, 0, size, 1};
+  return Glyph{c, vantorel::pdf::PageBox{left, left + width, bottom, bottom + height}, 0, size, 1};
 }
 
 std::vector<std::string> words(const std::vector<Glyph>& glyphs, uint8_t rotation = 0) {
@@ -114,7 +114,7 @@ TEST(word_runs, AcrossTheReadingDirection) {
 
 TEST(word_runs, RotatedBoxes) {
   // Unrotated fractions x 0.1, y 0.2, w 0.3, h 0.05 on a page shown 200 x 100 after a quarter turn.
-  Glyph g{'a', Glyph::Box{10, 40, 150, 160}, kRight, 10, 1};
+  Glyph g{'a', vantorel::pdf::PageBox{10, 40, 150, 160}, kRight, 10, 1};
   auto runs = words_of_glyphs(std::vector{g}, 1, 200, 100);
   ASSERT_EQ(runs.size(), 1u);
   EXPECT_NEAR(runs[0].l, 0.75f, 1e-6);
@@ -130,7 +130,7 @@ TEST(word_runs, RotatedBoxes) {
 }
 
 TEST(word_runs, BadGeometry) {
-  Glyph nan_box{'a', Glyph::Box{NAN, NAN, NAN, NAN}, 0, 10, 1};
+  Glyph nan_box{'a', vantorel::pdf::PageBox{NAN, NAN, NAN, NAN}, 0, 10, 1};
   EXPECT_TRUE(words_of_glyphs(std::vector{nan_box}, 0, NAN, -5).empty());
   auto runs = words_of_glyphs(std::vector{glyph('a', -50, 50, 500, 10)}, 0, 100, 100);
   ASSERT_EQ(runs.size(), 1u);

@@ -91,4 +91,8 @@ std::string strip_page_stamps(std::string_view text) {
   return std::string(util::trim(out));
 }
 
+void drop_furniture_lines(std::vector<native::lines::Line>& lines) {
+  std::erase_if(lines, [](const native::lines::Line& l) { return is_page_furniture(l.text); });
+}
+
 }  // namespace vantorel::furniture

@@ -69,6 +69,7 @@ class Assembly {
     if (next && duplicated_initial(prev, cur, *next)) return;
     if (prev && detached_accent(*prev, cur)) return;
     if (prev && space_before(*prev, cur)) text_ += ' ';
+    own_start_ = text_.size();
     text_ += util::trim(cur.text);
   }
 
@@ -90,18 +91,44 @@ class Assembly {
     std::string tail = " " + util::to_utf8(c1);
     if (!own.ends_with(tail)) return false;
     if (prev && (carries_space(*prev, cur) || gap(*prev, cur) > threshold(*prev, cur))) text_ += ' ';
+    own_start_ = text_.size();
     text_ += util::trim_end(own.substr(0, own.size() - tail.size()));
     return true;
   }
 
-  // An accent drawn as its own glyph over the letter before it.
+  // An accent drawn as its own glyph over a letter of the run before it.
   bool detached_accent(const pdf::TextRun& prev, const pdf::TextRun& cur) {
     std::string_view mark_text = util::trim(cur.text);
     char32_t m = first_char(mark_text);
     if (util::char_count(mark_text) != 1 || !spacing_accent(m) || !(cur.l < prev.l + prev.w)) return false;
+    if (!accent_inside(prev, cur, m)) accent_last(m);
+    own_start_ = text_.size();
+    return true;
+  }
+
+  // A raised capital accent comes out as a run of its own over the first letter
+  // of the run before it ("´" over "Alvarez and"): it belongs to the letter under
+  // its centre, found from the run's mean character width, not to the last one.
+  bool accent_inside(const pdf::TextRun& prev, const pdf::TextRun& cur, char32_t m) {
+    if (std::string_view(text_).ends_with(util::to_utf8(m))) return false;  // the text layer kept it as well
+    std::string_view own = std::string_view(text_).substr(own_start_);
+    size_t n = util::char_count(own);
+    size_t lead = util::char_count(prev.text) - util::char_count(util::trim_start(prev.text));
+    float width = prev.w / static_cast<float>(util::char_count(prev.text));
+    float at = (cur.l + 0.5f * cur.w - prev.l) / width - static_cast<float>(lead);
+    if (n < 2 || !(width > 0) || !(at >= 0 && at < static_cast<float>(n - 1))) return false;
+    size_t from = own_start_ + util::byte_offset_of_char(own, static_cast<size_t>(at));
+    size_t len = util::utf8_char_len(text_, from);
+    char32_t p = first_char(std::string_view(text_).substr(from, len));
+    auto letter = accented(p, m);
+    text_.replace(from, len, letter ? util::to_utf8(*letter) : util::to_utf8(p) + util::to_utf8(m));
+    return true;
+  }
+
+  void accent_last(char32_t m) {
     std::string mark = util::to_utf8(m);
     if (std::string_view(text_).ends_with(mark)) text_.resize(text_.size() - mark.size());
-    if (text_.empty()) return true;
+    if (text_.empty()) return;
     std::string_view last = util::last_chars(text_, 1);
     char32_t p = first_char(last);
     text_.resize(text_.size() - last.size());
@@ -111,7 +138,6 @@ class Assembly {
       util::append_utf8(text_, p);
       text_ += mark;
     }
-    return true;
   }
 
   bool space_before(const pdf::TextRun& prev, const pdf::TextRun& cur) const {
@@ -131,6 +157,7 @@ class Assembly {
 
   Spacing spacing_;
   std::string text_;
+  size_t own_start_ = 0;  // where the last run's own text begins in text_
 };
 
 Spacing spacing_of(std::span<const RunRef> runs, float h) {

@@ -112,6 +112,15 @@ TEST(line_text, DetachedAccentsMergeWithTheirLetter) {
       {{run("~", 0.1f, 0.2f, 0.006f, kH), run("~", 0.101f, 0.19f, 0.004f, kH)}, ""},
       {{run("Ba", 0.1f, 0.2f, 0.012f, kH), run("^", 0.108f, 0.19f, 0.004f, kH), run("timent", 0.112f, 0.2f, 0.04f, kH)},
        "Bâtiment"},
+      // A raised capital accent over the first letter of a longer run (as the text layer gives OT1 "\'Alvarez").
+      {{run("Jose ", 0.1f, 0.2f, 0.03f, kH), run("Alvarez and ", 0.2253f, 0.2f, 0.0864f, kH),
+        run("´ ", 0.23f, 0.197f, 0.0031f, 0.0022f)},
+       "Jose Álvarez and"},
+      {{run("the word ", 0.225f, 0.2f, 0.0638f, kH), run("O and ", 0.2959f, 0.2f, 0.0441f, kH),
+        run("¨ ", 0.2992f, 0.197f, 0.0046f, 0.0011f)},
+       "the word Ö and"},
+      // Over a letter with no precomposed form the mark stays right after that letter.
+      {{run("naıve", 0.1f, 0.2f, 0.03f, kH), run("¨", 0.1135f, 0.197f, 0.003f, 0.002f)}, "naı¨ve"},
   };
   for (const auto& c : cases) EXPECT_EQ(text_of(c.runs), c.want);
 }

@@ -300,11 +300,18 @@ test('the tooltip waits for its delay and hides on leave, click, Escape, scroll 
   const page = await harness();
   await page.evaluate(() => window.vt.installTooltips(document));
 
+  // Timed in the page, so that a slow machine cannot make the check flaky.
+  await page.evaluate(() => {
+    const tip = document.getElementById('vtTip');
+    document.getElementById('slow').addEventListener('pointerover', () => { window.enteredAt = performance.now(); }, { once: true });
+    new MutationObserver(() => { if (!tip.hidden) window.shownAt ??= performance.now(); })
+      .observe(tip, { attributes: true, attributeFilter: ['hidden'] });
+  });
   await page.hover('#slow');
-  await page.waitForTimeout(200);
-  assert.equal((await tipState(page)).shown, false, 'not before 350 ms');
-  await page.waitForTimeout(300);
+  await page.waitForFunction(() => window.shownAt !== undefined);
   assert.equal((await tipState(page)).text, 'Slow tip');
+  const waited = await page.evaluate(() => window.shownAt - window.enteredAt);
+  assert.ok(waited >= 345, `shown after ${waited} ms`);
 
   const hides = [
     ['leaving', () => page.mouse.move(5, 700)],

@@ -324,7 +324,7 @@ test('the tooltip waits for its delay and hides on leave, click, Escape, scroll 
     await page.mouse.move(5, 700);
     await hoverTip(page, 'mid');
     await act();
-    await page.waitForTimeout(50);
+    await page.waitForFunction(() => document.getElementById('vtTip').hidden, null, { timeout: 5000 }).catch(() => {});
     assert.deepEqual(await tipState(page), { shown: false, text: 'Middle tip', owner: null, hasTip: [], side: 'above' }, what);
   }
 

@@ -101,43 +101,42 @@ class Assembly {
     std::string_view mark_text = util::trim(cur.text);
     char32_t m = first_char(mark_text);
     if (util::char_count(mark_text) != 1 || !spacing_accent(m) || !(cur.l < prev.l + prev.w)) return false;
-    if (!accent_inside(prev, cur, m)) accent_last(m);
+    // The text layer may have kept a copy of the mark at the end of the text.
+    std::string mark = util::to_utf8(m);
+    if (std::string_view(text_).ends_with(mark)) text_.resize(text_.size() - mark.size());
+    own_start_ = std::min(own_start_, text_.size());
+    if (!text_.empty()) compose_at(letter_under(prev, cur).value_or(util::floor_char_boundary(text_, text_.size() - 1)), m);
     own_start_ = text_.size();
     return true;
   }
 
   // A raised capital accent comes out as a run of its own over the first letter
-  // of the run before it ("´" over "Alvarez and"): it belongs to the letter under
-  // its centre, found from the run's mean character width, not to the last one.
-  bool accent_inside(const pdf::TextRun& prev, const pdf::TextRun& cur, char32_t m) {
-    if (std::string_view(text_).ends_with(util::to_utf8(m))) return false;  // the text layer kept it as well
-    std::string_view own = std::string_view(text_).substr(own_start_);
-    size_t n = util::char_count(own);
+  // of the run before it ("´" over "Alvarez and"): the letter under the mark's
+  // centre, found from the run's mean character width, takes it. Nothing when
+  // that run's text is a single character or the mark starts left of it.
+  std::optional<size_t> letter_under(const pdf::TextRun& prev, const pdf::TextRun& cur) const {
+    std::u32string own = util::to_u32(std::string_view(text_).substr(own_start_));
     size_t lead = util::char_count(prev.text) - util::char_count(util::trim_start(prev.text));
     float width = prev.w / static_cast<float>(util::char_count(prev.text));
     float at = (cur.l + 0.5f * cur.w - prev.l) / width - static_cast<float>(lead);
-    if (n < 2 || !(width > 0) || !(at >= 0 && at < static_cast<float>(n - 1))) return false;
-    size_t from = own_start_ + util::byte_offset_of_char(own, static_cast<size_t>(at));
+    if (own.size() < 2 || !(width > 0) || !(at >= 0)) return std::nullopt;
+    size_t k = std::min(static_cast<size_t>(std::fmin(at, 1e6f)), own.size() - 1);
+    // Narrow punctuation makes the mean width overshoot: take the letter beside it.
+    if (!util::is_alphabetic(own[k])) {
+      bool before = k > 0 && util::is_alphabetic(own[k - 1]);
+      bool after = k + 1 < own.size() && util::is_alphabetic(own[k + 1]);
+      if (before && (!after || at - static_cast<float>(k) < 0.5f)) --k;
+      else if (after) ++k;
+    }
+    return own_start_ + util::byte_offset_of_char(std::string_view(text_).substr(own_start_), k);
+  }
+
+  // Puts the mark on the character at byte `from`: the precomposed letter, or the mark right after it.
+  void compose_at(size_t from, char32_t m) {
     size_t len = util::utf8_char_len(text_, from);
     char32_t p = first_char(std::string_view(text_).substr(from, len));
     auto letter = accented(p, m);
     text_.replace(from, len, letter ? util::to_utf8(*letter) : util::to_utf8(p) + util::to_utf8(m));
-    return true;
-  }
-
-  void accent_last(char32_t m) {
-    std::string mark = util::to_utf8(m);
-    if (std::string_view(text_).ends_with(mark)) text_.resize(text_.size() - mark.size());
-    if (text_.empty()) return;
-    std::string_view last = util::last_chars(text_, 1);
-    char32_t p = first_char(last);
-    text_.resize(text_.size() - last.size());
-    if (auto letter = accented(p, m)) {
-      util::append_utf8(text_, *letter);
-    } else {
-      util::append_utf8(text_, p);
-      text_ += mark;
-    }
   }
 
   bool space_before(const pdf::TextRun& prev, const pdf::TextRun& cur) const {

@@ -119,6 +119,13 @@ TEST(line_text, DetachedAccentsMergeWithTheirLetter) {
       {{run("the word ", 0.225f, 0.2f, 0.0638f, kH), run("O and ", 0.2959f, 0.2f, 0.0441f, kH),
         run("¨ ", 0.2992f, 0.197f, 0.0046f, 0.0011f)},
        "the word Ö and"},
+      // A comma is narrower than the mean character: the letter beside it takes the mark.
+      {{run("Orli", 0.2405f, 0.2f, 0.0245f, kH), run("c, ", 0.265f, 0.2f, 0.0097f, kH),
+        run("´", 0.2676f, 0.2f, 0.0023f, 0.0021f)},
+       "Orlić,"},
+      // The text layer also put the mark at the end of the run it lies over.
+      {{run("ari, of matrix metal- ¨", 0.7215f, 0.2f, 0.1921f, kH), run("¨", 0.7222f, 0.2f, 0.0039f, 0.0011f)},
+       "äri, of matrix metal-"},
       // Over a letter with no precomposed form the mark stays right after that letter.
       {{run("naıve", 0.1f, 0.2f, 0.03f, kH), run("¨", 0.1135f, 0.197f, 0.003f, 0.002f)}, "naı¨ve"},
   };

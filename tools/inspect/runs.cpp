@@ -1,13 +1,10 @@
 // vt-inspect runs FILE PAGE: the text runs of one page (from 1) as JSON, as the engine's
 // text layer gives them, before any text repair.
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 
 #include "inspect.h"
 #include "pdf_text.h"
 #include "util/json.h"
-#include "util/numbers.h"
 
 namespace vantorel::inspect {
 namespace {
@@ -26,18 +23,9 @@ Result<Json> page_runs(pdf::ByteView bytes, uint32_t page) {
 }
 
 int runs_main(const std::vector<std::string>& args) {
-  auto page = args.size() == 2 ? util::parse_u32(args[1]) : std::nullopt;
-  if (!page) {
-    std::fputs("usage: vt-inspect runs FILE PAGE\n", stderr);
-    return 2;
-  }
-  std::ifstream in(args[0], std::ios::binary);
-  if (!in) {
-    std::fprintf(stderr, "vt-inspect: cannot read %s\n", args[0].c_str());
-    return 1;
-  }
-  pdf::Bytes bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  auto runs = page_runs(bytes, *page);
+  auto input = file_and_page(args, "runs");
+  if (!input) return input.error();
+  auto runs = page_runs(input->bytes, input->page);
   if (!runs) {
     std::fprintf(stderr, "vt-inspect: %s\n", runs.error().c_str());
     return 1;

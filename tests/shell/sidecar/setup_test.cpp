@@ -47,6 +47,17 @@ class engine_setup : public ::testing::Test {
     for (pid_t pid : others) stop(pid);
   }
 
+  // The child's exit status once it has ended within the time limit, else nothing.
+  static std::optional<int> wait_for_exit(pid_t pid, std::chrono::milliseconds limit) {
+    auto until = std::chrono::steady_clock::now() + limit;
+    int status = 0;
+    while (std::chrono::steady_clock::now() < until) {
+      if (waitpid(pid, &status, WNOHANG) == pid) return status;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return std::nullopt;
+  }
+
   static void stop(pid_t pid) {
     kill(pid, SIGKILL);
     waitpid(pid, nullptr, 0);
@@ -263,10 +274,12 @@ TEST_F(engine_setup, ListenersOnThePort) {
 
   // A server left over from our own runtime is ended and replaced.
   pid_t leftover = listen_with(cache / "engine" / "ollama-rt" / "ollama");
+  others.push_back(leftover);
   sidecar::run_setup(sidecar::Folders{cache, std::nullopt}, slot);
-  int wstatus = 0;
-  EXPECT_EQ(waitpid(leftover, &wstatus, 0), leftover);
-  EXPECT_TRUE(WIFSIGNALED(wstatus) && WTERMSIG(wstatus) == SIGKILL);
+  auto wstatus = wait_for_exit(leftover, std::chrono::seconds(10));
+  ASSERT_TRUE(wstatus) << "the leftover server was not ended";
+  others.clear();
+  EXPECT_TRUE(WIFSIGNALED(*wstatus) && WTERMSIG(*wstatus) == SIGKILL);
   EXPECT_EQ(sidecar::state()->error(), std::nullopt);
   EXPECT_EQ(server_pid() > 0, true);
   EXPECT_TRUE(sidecar::port_open());

@@ -6,6 +6,8 @@
 #include <tuple>
 
 #include "chat.h"
+#include "library.h"
+#include "pagestore.h"
 #include "pipeline.h"
 #include "pools.h"
 #include "sidecar.h"
@@ -51,14 +53,28 @@ Result<Run> stored(const Env& env, Args& a) {
   return null_after([app = env.app, key = std::move(key), scale]() mutable { Entry(app, std::move(key), scale); });
 }
 
-Result<Run> library_load_all(const Env&, Args& a) { return later(a, std::tuple{}); }
+Result<Run> library_load_all(const Env&, Args&) {
+  return Run([]() -> Answer { return Json(library::load_all()); });
+}
 
-Result<Run> library_save(const Env&, Args& a) { return later(a, std::tuple{a.text("pdfKey"), a.text("data")}); }
+Result<Run> library_save(const Env&, Args& a) {
+  auto key = a.text("pdfKey");
+  auto data = a.text("data");
+  if (!a.ok()) return invalid(a);
+  return null_after([key = std::move(key), data = std::move(data)] { library::save_analysis(key, data); });
+}
 
-Result<Run> library_delete(const Env&, Args& a) { return later(a, std::tuple{a.text("pdfKey")}); }
+Result<Run> library_delete(const Env&, Args& a) {
+  auto key = a.text("pdfKey");
+  if (!a.ok()) return invalid(a);
+  return null_after([key = std::move(key)] { library::delete_entry(key); });
+}
 
 Result<Run> page_data_url(const Env&, Args& a) {
-  return later(a, std::tuple{a.u64("generation"), a.u32("page")});
+  auto generation = a.u64("generation");
+  auto page = a.u32("page");
+  if (!a.ok()) return invalid(a);
+  return Run([generation, page]() -> Answer { return util::or_null(pagestore::page_data_url(generation, page)); });
 }
 
 Result<Run> engine_status(const Env&, Args&) {

@@ -1,9 +1,15 @@
 #pragma once
-// The library of analysed manuscripts: each PDF with the front end's record of it.
+// The library of analysed manuscripts: one folder per manuscript key under the data
+// folder's "library", holding the PDF as dropped ("doc.pdf") and the front end's
+// record of its analysis ("analysis.json"). Errors never reach the caller except
+// when a PDF is read back.
 #include <cstdint>
+#include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "util/json.h"
 #include "util/result.h"
 
 namespace vantorel::library {
@@ -12,9 +18,24 @@ using Bytes = std::vector<uint8_t>;
 
 inline constexpr const char* kNotStored =
     "This manuscript's file is no longer stored. Re-open the PDF to analyze it again.";
+inline constexpr const char* kNoDataDir = "no app data dir";
+// An entry without a record is pruned once its PDF is older than this.
+inline constexpr int64_t kPruneAfterSeconds = 86'400;
+
+// Data folder / "library", or none when the data folder cannot be resolved.
+std::optional<std::filesystem::path> lib_dir();
+// The entry folder's name: 16 lower-case hex digits of SipHash-1-3 (zero keys) over
+// the key's bytes and a closing 0xFF.
+std::string key_hash(const std::string& key);
+std::optional<std::filesystem::path> pdf_path(const std::string& key);
 
 // Failures are reported on standard error; the caller goes on regardless.
 void store_pdf(const std::string& key, const Bytes& pdf);
 Result<Bytes> load_pdf(const std::string& key);
+void save_analysis(const std::string& key, const std::string& record);
+// Every record that parses, in listing order; entries without a record whose PDF
+// is more than a day old are removed on the way.
+std::vector<Json> load_all();
+void delete_entry(const std::string& key);
 
 }  // namespace vantorel::library

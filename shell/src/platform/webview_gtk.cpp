@@ -19,6 +19,7 @@ namespace vantorel::webview {
 namespace {
 
 constexpr const char* kOrigin = "app://localhost/";
+constexpr const char* kAppOrigin = "app://localhost";
 constexpr const char* kPage = "app://localhost/index.html";
 
 // Everything the window needs for its life; created once, never destroyed.
@@ -139,9 +140,18 @@ void on_app_request(WebKitURISchemeRequest* request, gpointer) {
   finish(request, std::move(ok));
 }
 
+// The page also fetch()es these across origins: every answer, a 404 included, allows
+// the app's origin so that the page can read the status.
+scheme::Responder allowing_app_origin(scheme::Responder respond) {
+  return [respond = std::move(respond)](scheme::Response r) {
+    r.headers.emplace_back("Access-Control-Allow-Origin", kAppOrigin);
+    respond(std::move(r));
+  };
+}
+
 void on_registered_request(WebKitURISchemeRequest* request, gpointer data) {
   const auto& handler = *static_cast<const scheme::Handler*>(data);
-  handler(request_of(request), responder_for(request));
+  handler(request_of(request), allowing_app_origin(responder_for(request)));
 }
 
 // --- policies --------------------------------------------------------------

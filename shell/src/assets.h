@@ -22,6 +22,8 @@ struct Asset {
 std::span<const Asset> table();
 // The Content-Security-Policy header sent with the page.
 std::string_view content_security_policy();
+// The digests ("sha256-…") of the page's inline scripts that the policy admits.
+std::span<const std::string_view> page_script_digests();
 
 // The asset served at this path ("/" is the page); none when there is no such file.
 const Asset* find(std::string_view path);

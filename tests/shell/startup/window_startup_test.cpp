@@ -103,7 +103,7 @@ TEST(window_assets, ThePageDecodesToItsSourceBytes) {
   EXPECT_EQ(page->content_type, "text/html; charset=utf-8");
   auto bytes = assets::decode(*page);
   ASSERT_TRUE(bytes) << bytes.error();
-  EXPECT_EQ(*bytes, test::read_bytes(std::string(VT_SOURCE_DIR) + "/frontend/index.html"));
+  EXPECT_EQ(*bytes, test::read_bytes(std::string(VT_SOURCE_DIR) + "/frontend/dist/index.html"));
   EXPECT_LT(page->brotli.size(), page->size);
   EXPECT_EQ(assets::find("/missing.js"), nullptr);
 }

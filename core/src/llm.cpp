@@ -1,5 +1,6 @@
 #include "llm.h"
 
+#include <algorithm>
 #include <chrono>
 #include <mutex>
 
@@ -34,6 +35,40 @@ std::string endpoint(std::string_view base, std::string_view path) {
   return fmt::format("{}{}", base, path);
 }
 
+constexpr float kChatTemperature = 0.1f;
+
+std::chrono::milliseconds total_timeout(const VlmConfig& cfg) {
+  // Far beyond any real setting, and safe to multiply.
+  constexpr uint64_t kMaxSecs = uint64_t{1} << 31;
+  return std::chrono::milliseconds(std::min(cfg.timeout_secs, kMaxSecs) * 1000);
+}
+
+// The body of a JSON-answering chat request; nlohmann writes members in key order.
+Json chat_body(const VlmConfig& cfg, const Json& messages, float temperature, bool stream) {
+  Json body{{"format", "json"},
+            {"messages", messages},
+            {"model", cfg.model},
+            {"options", {{"num_ctx", cfg.num_ctx}, {"temperature", util::f32(temperature)}}},
+            {"stream", stream},
+            {"think", false}};
+  if (cfg.keep_alive) body["keep_alive"] = *cfg.keep_alive;
+  return body;
+}
+
+// "message" -> "content" when it is a text, else empty.
+std::string content_of(const Json& reply) {
+  auto m = reply.find("message");
+  if (m == reply.end() || !m->is_object()) return {};
+  auto c = m->find("content");
+  return c != m->end() && c->is_string() ? c->get<std::string>() : std::string();
+}
+
+// A member read as an unsigned count; missing, negative or fractional is 0.
+uint64_t count_of(const Json& reply, const char* key) {
+  auto it = reply.find(key);
+  return it != reply.end() && it->is_number_unsigned() ? it->get<uint64_t>() : 0;
+}
+
 std::string unavailable() { return "VLM request failed (is the model server running?): the model client is not built yet"; }
 
 }  // namespace
@@ -66,14 +101,111 @@ VlmConfig::VlmConfig() {
   }
 }
 
-// Stand-ins until the model client lands.
+// Stand-ins until the model readings land.
 Result<Json> text_json(const VlmConfig&, const std::string&) { return fail(unavailable()); }
 Result<Json> vision_json(const VlmConfig&, const std::vector<uint8_t>&, const std::string&) {
   return fail(unavailable());
 }
-Result<Json> chat_json(const VlmConfig&, const Json&) { return fail(unavailable()); }
-Result<Json> chat_json_streamed(const VlmConfig&, const Json&, const TextChannel&) { return fail(unavailable()); }
-Status warm(const VlmConfig&, const Json&) { return fail("warm request failed: the model client is not built yet"); }
+
+Result<Json> post_chat(const VlmConfig& cfg, const Json& messages, float temperature) {
+  auto req = http::json_post(endpoint(cfg.url, "/api/chat"), util::dump(chat_body(cfg, messages, temperature, false)),
+                             total_timeout(cfg));
+  std::string body;
+  auto head = http::stream(req, [&](std::string_view piece) {
+    body.append(piece);
+    return true;
+  });
+  if (!head) {
+    const auto& err = head.error();
+    if (err.kind == http::Error::Kind::client) return fail(err.text);
+    // A reply cut off by the time-out or the connection is an unreadable reply.
+    if (err.after_head) return fail(fmt::format("VLM response parse: {}", err.text));
+    return fail(fmt::format("VLM request failed (is the model server running?): {}", err.text));
+  }
+  if (!head->success()) return fail(fmt::format("VLM returned status {}", head->status_text()));
+  auto reply = util::parse_json(body);
+  if (!reply) return fail(fmt::format("VLM response parse: {}", reply.error()));
+  report_timing(*reply);
+  return parse_embedded_json(content_of(*reply));
+}
+
+Result<Json> chat_json(const VlmConfig& cfg, const Json& messages) { return post_chat(cfg, messages, kChatTemperature); }
+
+Result<Json> chat_json_streamed(const VlmConfig& cfg, const Json& messages, const TextChannel& channel) {
+  auto req = http::json_post(endpoint(cfg.url, "/api/chat"),
+                             util::dump(chat_body(cfg, messages, kChatTemperature, true)), total_timeout(cfg));
+  std::string reply;
+  std::optional<std::string> ended;  // why a line ended the call
+  auto head = http::stream_lines(req, [&](std::string_view line) {
+    if (!util::is_valid_utf8(line)) {
+      ended = "LLM stream: the reply is not valid UTF-8";
+      return false;
+    }
+    auto j = util::parse_json(line);
+    if (!j || !j->is_object()) return true;
+    if (auto e = j->find("error"); e != j->end() && e->is_string()) {
+      ended = fmt::format("LLM error: {}", e->get<std::string>());
+      return false;
+    }
+    std::string piece = content_of(*j);
+    if (piece.empty()) return true;
+    reply += piece;
+    try {
+      if (channel) channel(piece);
+    } catch (...) {
+      // A piece the window could not take is lost; the reply goes on.
+    }
+    return true;
+  });
+  if (ended) return fail(*ended);
+  if (!head) {
+    const auto& err = head.error();
+    if (err.kind == http::Error::Kind::client) return fail(err.text);
+    if (err.after_head) return fail(fmt::format("LLM stream: {}", err.text));
+    return fail(fmt::format("LLM request failed (is the model server running?): {}", err.text));
+  }
+  if (!head->success()) return fail(fmt::format("LLM returned status {}", head->status_text()));
+  return parse_embedded_json(reply);
+}
+
+// Until the recovery ladder lands, the reply must be one JSON object as a whole.
+Result<Json> parse_embedded_json(std::string_view reply) {
+  if (reply.find('{') == std::string_view::npos) return fail("model returned no JSON object");
+  auto j = util::parse_json(util::trim(reply));
+  if (j && j->is_object()) return std::move(*j);
+  return fail("model JSON parse failed (unrepairable)");
+}
+
+void report_timing(const Json& reply) {
+  if (!diag::enabled("VANTOREL_LLM_TIMING")) return;
+  uint64_t read_tokens = count_of(reply, "prompt_eval_count");
+  double read_secs = static_cast<double>(count_of(reply, "prompt_eval_duration")) / 1e9;
+  uint64_t wrote_tokens = count_of(reply, "eval_count");
+  double wrote_secs = static_cast<double>(count_of(reply, "eval_duration")) / 1e9;
+  double load_secs = static_cast<double>(count_of(reply, "load_duration")) / 1e9;
+  diag::raw(fmt::format("[llm] read {} tokens in {:.1f} s ({:.0f} tok/s) \u00b7 wrote {} tokens in {:.1f} s ({:.1f} tok/s) "
+                        "\u00b7 load {:.1f} s",
+                        read_tokens, read_secs, static_cast<double>(read_tokens) / std::max(read_secs, 1e-9),
+                        wrote_tokens, wrote_secs, static_cast<double>(wrote_tokens) / std::max(wrote_secs, 1e-9),
+                        load_secs));
+}
+
+Status warm(const VlmConfig& cfg, const Json& messages) {
+  Json body{{"keep_alive", cfg.keep_alive.value_or("10m")},
+            {"messages", messages},
+            {"model", cfg.model},
+            {"options", {{"num_ctx", cfg.num_ctx}, {"num_predict", 1}, {"temperature", 0.0}}},
+            {"stream", false},
+            {"think", false}};
+  auto req = http::json_post(endpoint(cfg.url, "/api/chat"), util::dump(body), total_timeout(cfg));
+  auto head = http::stream(req, [](std::string_view) { return true; });
+  if (!head) {
+    if (head.error().kind == http::Error::Kind::client) return fail(head.error().text);
+    return fail(fmt::format("warm request failed: {}", head.error().text));
+  }
+  if (!head->success()) return fail(fmt::format("warm returned status {}", head->status_text()));
+  return {};
+}
 
 bool model_present(const std::string& base_url, const std::string& model) {
   auto req = http::json_post(endpoint(base_url, "/api/show"), util::dump(Json{{"model", model}}),

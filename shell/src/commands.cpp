@@ -5,12 +5,20 @@
 #include <array>
 #include <tuple>
 
+#include "api_keys.h"
+#include "author_registries.h"
 #include "chat.h"
+#include "exports.h"
 #include "library.h"
+#include "openalex.h"
 #include "pagestore.h"
 #include "pipeline.h"
 #include "pools.h"
+#include "reference_fields.h"
+#include "reference_registry.h"
+#include "ror.h"
 #include "sidecar.h"
+#include "similar.h"
 #include "threads.h"
 
 namespace vantorel::commands {
@@ -88,34 +96,135 @@ Result<Run> setup_retry(const Env& env, Args&) {
 Result<Run> warm_model(const Env&, Args&) { return null_after(chat::warm); }
 
 Result<Run> chat_stream(const Env& env, Args& a) {
-  return later(a, std::tuple{a.messages("messages"), a.opt_bool("compact"), a.channel("onText", env.app)});
+  auto messages = a.messages("messages");
+  auto compact = a.opt_bool("compact");
+  auto on_text = a.channel("onText", env.app);
+  if (!a.ok()) return invalid(a);
+  return Run([messages = std::move(messages), compact, on_text = std::move(on_text)] {
+    return chat::stream(messages, compact.value_or(false), on_text);
+  });
 }
 
 Result<Run> chat_complete(const Env&, Args& a) {
-  return later(a, std::tuple{a.messages("messages"), a.opt_bool("compact")});
+  auto messages = a.messages("messages");
+  auto compact = a.opt_bool("compact");
+  if (!a.ok()) return invalid(a);
+  return Run([messages = std::move(messages), compact] { return chat::complete(messages, compact.value_or(false)); });
 }
 
-Result<Run> check_reference(const Env&, Args& a) { return later(a, std::tuple{a.text("citation")}); }
+// Registry work that ends abnormally answers `on_abnormal_end` with the failure's
+// text; only the chat commands report "model task failed".
+template <class Work, class OnAbnormalEnd>
+Run guarded(Work work, OnAbnormalEnd on_abnormal_end) {
+  return Run([work = std::move(work), on_abnormal_end = std::move(on_abnormal_end)]() mutable -> Answer {
+    try {
+      return work();
+    } catch (...) {
+      return on_abnormal_end(threads::current_exception_text());
+    }
+  });
+}
 
-Result<Run> ror_affiliations(const Env&, Args& a) { return later(a, std::tuple{a.texts("affiliations")}); }
+auto answering(Json fallback) {
+  return [fallback = std::move(fallback)](const std::string&) -> Answer { return fallback; };
+}
+
+template <class Item, class ToJson>
+Json array_of(const std::vector<Item>& items, ToJson to_json) {
+  Json out = Json::array();
+  for (const auto& item : items) out.push_back(to_json(item));
+  return out;
+}
+
+Json ror_element(const ror::Match& m) {
+  if (m) return ror::to_json(*m);
+  return Json{{"status", "error"}, {"error", m.error().text()}, {"rateLimited", m.error().is_busy()}};
+}
+
+Result<Run> check_reference(const Env&, Args& a) {
+  auto citation = a.text("citation");
+  if (!a.ok()) return invalid(a);
+  return guarded([citation = std::move(citation)]() -> Answer {
+    return reference_registry::to_json(reference_registry::check(citation));
+  }, answering(nullptr));
+}
+
+Result<Run> ror_affiliations(const Env&, Args& a) {
+  auto affiliations = a.texts("affiliations");
+  if (!a.ok()) return invalid(a);
+  return guarded([affiliations = std::move(affiliations)]() -> Answer {
+    return array_of(ror::match_affiliations(affiliations), ror_element);
+  }, answering(Json::array()));
+}
 
 Result<Run> author_registries(const Env&, Args& a) {
-  return later(a, std::tuple{a.texts("names"), a.opt_texts("affiliations"), a.opt_texts("orcids")});
+  auto names = a.texts("names");
+  auto affiliations = a.opt_texts("affiliations").value_or(OptionalTexts::value_type{});
+  auto orcids = a.opt_texts("orcids").value_or(OptionalTexts::value_type{});
+  if (!a.ok()) return invalid(a);
+  return guarded([names = std::move(names), affiliations = std::move(affiliations),
+                  orcids = std::move(orcids)]() -> Answer {
+    auto answers = author_registries::look_up_all(names, affiliations, orcids);
+    return array_of(answers, [](const auto& x) { return author_registries::to_json(x); });
+  }, answering(Json::array()));
 }
 
 Result<Run> similar_publications(const Env&, Args& a) {
-  return later(a, std::tuple{a.text("title"), a.text("abstractText")});
+  auto title = a.text("title");
+  auto abstract_text = a.text("abstractText");
+  if (!a.ok()) return invalid(a);
+  return guarded([title = std::move(title), abstract_text = std::move(abstract_text)]() -> Answer {
+    auto found = similar::find(chat::chat_cfg_for(true), title, abstract_text);
+    if (!found) return fail(found.error());
+    return similar::to_json(*found);
+  }, [](const std::string& failure) -> Answer { return fail(failure); });
 }
 
-Result<Run> read_reference_fields(const Env&, Args& a) { return later(a, std::tuple{a.entries("entries")}); }
+Result<Run> read_reference_fields(const Env&, Args& a) {
+  auto entries = a.entries("entries");
+  if (!a.ok()) return invalid(a);
+  return guarded([entries = std::move(entries)]() -> Answer {
+    auto outcomes = reference_fields::read(chat::chat_cfg_for(true), entries);
+    return array_of(outcomes, [](const auto& x) { return reference_fields::to_json(x); });
+  }, answering(Json::array()));
+}
 
-Result<Run> save_export(const Env&, Args& a) { return later(a, std::tuple{a.text("name"), a.text("contents")}); }
+Result<Run> save_export(const Env&, Args& a) {
+  auto name = a.text("name");
+  auto contents = a.text("contents");
+  if (!a.ok()) return invalid(a);
+  return Run([name = std::move(name), contents = std::move(contents)]() -> Answer {
+    auto path = exports::save(name, contents);
+    if (!path) return fail(path.error());
+    return Json(*path);
+  });
+}
 
-Result<Run> open_url(const Env&, Args& a) { return later(a, std::tuple{a.text("url")}); }
+Result<Run> open_url(const Env&, Args& a) {
+  auto url = a.text("url");
+  if (!a.ok()) return invalid(a);
+  return Run([url = std::move(url)]() -> Answer {
+    if (auto st = exports::open_link(url); !st) return fail(st.error());
+    return Json(nullptr);
+  });
+}
 
-Result<Run> save_api_key(const Env&, Args& a) { return later(a, std::tuple{a.text("service"), a.text("key")}); }
+Result<Run> save_api_key(const Env&, Args& a) {
+  auto service = a.text("service");
+  auto key = a.text("key");
+  if (!a.ok()) return invalid(a);
+  return Run([service = std::move(service), key = std::move(key)]() -> Answer {
+    if (auto st = api_keys::save(service, key); !st) return fail(st.error());
+    return api_keys::set_fields();
+  });
+}
 
-Result<Run> online_services(const Env&, Args& a) { return later(a, std::tuple{}); }
+Result<Run> online_services(const Env&, Args&) {
+  return Run([]() -> Answer {
+    return Json{{"keys", api_keys::set_fields()},
+                {"openalexSpentUntil", util::or_null(openalex::allowance_spent_until())}};
+  });
+}
 
 constexpr std::array kTable{
     Command{"analyze_manuscript", Kind::thread, analyze_manuscript},

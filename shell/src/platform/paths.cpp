@@ -1,28 +1,20 @@
 #include "platform/paths.h"
 
-#include <pwd.h>
-#include <unistd.h>
-
-#include <cstdlib>
 #include <fstream>
 #include <string>
 
+#include "util/folders.h"
+
 namespace vantorel::paths {
 namespace fs = std::filesystem;
+namespace folders = util::folders;
 namespace {
-
-constexpr const char* kAppFolder = "vantorel-local";
-
-std::optional<fs::path> absolute_env(const char* name) {
-  const char* v = std::getenv(name);
-  if (!v || !*v || v[0] != '/') return std::nullopt;  // XDG ignores relative paths
-  return fs::path(v);
-}
 
 // The value of XDG_DOWNLOAD_DIR in user-dirs.dirs, with $HOME expanded.
 std::optional<fs::path> xdg_user_download_dir(const fs::path& home) {
-  fs::path config = absolute_env("XDG_CONFIG_HOME").value_or(home / ".config");
-  std::ifstream in(config / "user-dirs.dirs");
+  auto config = folders::xdg_base("XDG_CONFIG_HOME", ".config");
+  if (!config) return std::nullopt;
+  std::ifstream in(*config / "user-dirs.dirs");
   std::string line;
   while (std::getline(in, line)) {
     const std::string key = "XDG_DOWNLOAD_DIR=";
@@ -38,31 +30,20 @@ std::optional<fs::path> xdg_user_download_dir(const fs::path& home) {
 
 }  // namespace
 
-std::optional<fs::path> home_dir() {
-  if (const char* h = std::getenv("HOME"); h && *h) return fs::path(h);
-  if (const passwd* pw = getpwuid(getuid()); pw && pw->pw_dir) return fs::path(pw->pw_dir);
-  return std::nullopt;
-}
+std::optional<fs::path> home_dir() { return folders::home(); }
 
-std::optional<fs::path> data_dir() {
-  if (auto x = absolute_env("XDG_DATA_HOME")) return *x / kAppFolder;
-  auto home = home_dir();
-  if (!home) return std::nullopt;
-  return *home / ".local" / "share" / kAppFolder;
-}
+std::optional<fs::path> data_dir() { return folders::app_data(); }
 
 std::optional<fs::path> cache_dir() {
-  if (auto x = absolute_env("XDG_CACHE_HOME")) return *x / kAppFolder;
-  auto home = home_dir();
-  if (!home) return std::nullopt;
-  return *home / ".cache" / kAppFolder;
+  auto base = folders::xdg_base("XDG_CACHE_HOME", ".cache");
+  if (!base) return std::nullopt;
+  return *base / folders::kAppFolder;
 }
 
 std::optional<fs::path> downloads_dir() {
   auto home = home_dir();
   if (!home) return std::nullopt;
-  if (auto d = xdg_user_download_dir(*home)) return d;
-  return *home / "Downloads";
+  return xdg_user_download_dir(*home);
 }
 
 std::optional<fs::path> exe_path() {

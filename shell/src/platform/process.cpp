@@ -9,6 +9,9 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <mutex>
+#include <system_error>
+#include <thread>
 
 extern char** environ;
 
@@ -52,7 +55,50 @@ std::vector<std::string> environment_with(const Env& extra) {
   return out;
 }
 
+struct Opener {
+  std::mutex mu;
+  std::string program = "xdg-open";
+};
+
+Opener& opener() {
+  static auto* o = new Opener;  // never destroyed: a late open may still read it
+  return *o;
+}
+
+void reap(pid_t pid) {
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+}
+
 }  // namespace
+
+Status open_link(const std::string& link) {
+  std::string program;
+  {
+    std::lock_guard lock(opener().mu);
+    program = opener().program;
+  }
+  Actions actions;
+  actions.null(0, O_RDONLY);
+  actions.null(1, O_WRONLY);
+  actions.null(2, O_WRONLY);
+  auto argv = argv_of(program, {link});
+  pid_t pid = -1;
+  int rc = posix_spawnp(&pid, program.c_str(), &actions.fa, nullptr, argv.data(), environ);
+  if (rc != 0) return fail(std::strerror(rc));
+  try {
+    std::thread(reap, pid).detach();
+  } catch (const std::system_error&) {
+    reap(pid);  // no thread to spare: wait here rather than leave a zombie
+  }
+  return {};
+}
+
+void set_link_opener(std::string program) {
+  std::lock_guard lock(opener().mu);
+  opener().program = std::move(program);
+}
 
 Result<Child> spawn(const std::string& program, const std::vector<std::string>& args, const Env& extra_env) {
   Actions actions;

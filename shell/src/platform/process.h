@@ -42,4 +42,11 @@ struct Finished {
 std::optional<Finished> run(const std::string& program, const std::vector<std::string>& args,
                             bool capture_output = false);
 
+// Hands a link to the desktop's handler (xdg-open) and returns without waiting; a
+// thread of its own reaps the child. The link is the handler's only argument, as
+// given: no shell ever sees it. The error is the reason it could not start.
+Status open_link(const std::string& link);
+// Replaces the handler program (found on PATH when it has no "/"), so tests start no browser.
+void set_link_opener(std::string program);
+
 }  // namespace vantorel::process

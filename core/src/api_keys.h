@@ -1,0 +1,30 @@
+#pragma once
+// The user's registry keys: from an environment variable, else the key file
+// "api-keys.json" in the application's data folder. Key values are secrets: they are
+// never logged, returned to the window or put into an error text.
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "util/json.h"
+#include "util/result.h"
+
+namespace vantorel::api_keys {
+
+// None when there is no home folder.
+std::optional<std::filesystem::path> path();
+// The parsed key file; none when it is missing, unreadable or not JSON.
+std::optional<Json> file();
+// The variable when set (even blank), else the file's member of that name; trimmed,
+// and none when empty.
+std::optional<std::string> read(const char* env_var, const char* member);
+
+// {"openalex": bool, "semanticScholar": bool}: whether each key is available.
+Json set_fields();
+
+// Stores the trimmed key of "openalex" or "semanticScholar" (an empty key removes it).
+// The file is written owner-only from the start and replaced in one step.
+Status save(std::string_view service, std::string_view key);
+
+}  // namespace vantorel::api_keys

@@ -1,0 +1,29 @@
+#pragma once
+// What the front end hands to the user's machine: export files in the Downloads
+// folder and links for the desktop's browser or mail program.
+#include <string>
+#include <string_view>
+
+#include "util/result.h"
+
+namespace vantorel::exports {
+
+inline constexpr const char* kDefaultName = "vantorel-export.txt";
+inline constexpr const char* kNotALink = "not a web or email link";
+
+// The name without "/", ":", "\\" or NUL, trimmed, without leading dots, trimmed
+// again; kDefaultName when nothing is left. It can never leave its folder or hide.
+std::string file_name(std::string_view name);
+
+// Writes (or replaces) the file in the Downloads folder, else the home folder;
+// the answer is the written path.
+Result<std::string> save(std::string_view name, std::string_view contents);
+
+// An "https://", "http://" or "mailto:" link (lower case) without any white space
+// or control character.
+bool is_web_or_mail_link(std::string_view link);
+
+// Opens the link with the desktop's handler, without waiting for it.
+Status open_link(const std::string& link);
+
+}  // namespace vantorel::exports

@@ -14,9 +14,14 @@ std::string file_name(std::string_view name) {
   std::string kept;
   for (char c : name)
     if (c != '/' && c != ':' && c != '\\' && c != '\0') kept += c;
+  // Dots and white space are stripped from the front until neither is left: one
+  // round of each would leave " ./ /.." as "..".
   std::string_view n = util::trim(kept);
-  while (n.starts_with('.')) n.remove_prefix(1);
-  n = util::trim(n);
+  for (size_t before = n.size() + 1; n.size() != before;) {
+    before = n.size();
+    while (n.starts_with('.')) n.remove_prefix(1);
+    n = util::trim_start(n);
+  }
   return n.empty() ? kDefaultName : std::string(n);
 }
 

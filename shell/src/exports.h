@@ -11,8 +11,8 @@ namespace vantorel::exports {
 inline constexpr const char* kDefaultName = "vantorel-export.txt";
 inline constexpr const char* kNotALink = "not a web or email link";
 
-// The name without "/", ":", "\\" or NUL, trimmed, without leading dots, trimmed
-// again; kDefaultName when nothing is left. It can never leave its folder or hide.
+// The name without "/", ":", "\\" or NUL, trimmed, without leading dots or white
+// space; kDefaultName when nothing is left. It can never leave its folder or hide.
 std::string file_name(std::string_view name);
 
 // Writes (or replaces) the file in the Downloads folder, else the home folder;

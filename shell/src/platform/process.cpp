@@ -83,7 +83,8 @@ Status open_link(const std::string& link) {
   actions.null(0, O_RDONLY);
   actions.null(1, O_WRONLY);
   actions.null(2, O_WRONLY);
-  auto argv = argv_of(program, {link});
+  const std::vector<std::string> args{link};  // argv points into it
+  auto argv = argv_of(program, args);
   pid_t pid = -1;
   int rc = posix_spawnp(&pid, program.c_str(), &actions.fa, nullptr, argv.data(), environ);
   if (rc != 0) return fail(std::strerror(rc));

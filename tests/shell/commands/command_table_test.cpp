@@ -185,7 +185,7 @@ TEST(command_kinds, EachKindAnswersWhereItSays) {
 
   auto [chat, chat_thread] = dispatch("chat_complete", Json{{"messages", Json::array()}});
   ASSERT_TRUE(chat);
-  EXPECT_FALSE(*chat);  // its operation is not built yet
+  EXPECT_FALSE(*chat);  // no model server answers here
   EXPECT_NE(chat_thread, std::this_thread::get_id());
 }
 

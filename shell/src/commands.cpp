@@ -3,7 +3,6 @@
 #include <fmt/format.h>
 
 #include <array>
-#include <tuple>
 
 #include "api_keys.h"
 #include "author_registries.h"
@@ -25,14 +24,6 @@ namespace vantorel::commands {
 namespace {
 
 Result<Run> invalid(const Args& a) { return fail(a.error()); }
-
-// A command whose operation is still to come: its arguments are decoded for real
-// (the tuple's braced initialiser reads them in order), then it answers an error.
-template <class... Decoded>
-Result<Run> later(const Args& a, std::tuple<Decoded...>&&) {
-  if (!a.ok()) return invalid(a);
-  return Run([name = std::string(a.command())]() -> Answer { return fail(fmt::format("{} is not available yet", name)); });
-}
 
 Run null_after(std::move_only_function<void()> work) {
   return Run([work = std::move(work)]() mutable -> Answer {

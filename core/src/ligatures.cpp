@@ -167,7 +167,11 @@ std::string Repair::apply(std::string_view text) const {
 
 void Repair::apply_page(std::string& text, std::vector<pdf::TextRun>& runs) const {
   text = apply(text);
-  for (auto& r : runs) r.text = apply(r.text);
+  for (auto& r : runs) {
+    // A run that is only a detached accent keeps it: the line builder puts it back on its letter.
+    std::string repaired = apply(r.text);
+    if (!util::trim(repaired).empty() || util::trim(r.text).empty()) r.text = std::move(repaired);
+  }
 }
 
 }  // namespace vantorel::ligatures

@@ -148,4 +148,13 @@ TEST(ligature_repair, ApplyPageRepairsTextAndRunsKeepingBoxes) {
   EXPECT_EQ(runs[1].w, 0.06f);
 }
 
+TEST(ligature_repair, ARunOfOneDetachedAccentKeepsIt) {
+  const lig::Repair r{{}, true};
+  std::string text = "\u00B4 Alvarez";
+  std::vector<vantorel::pdf::TextRun> runs = {{"\u00B4", 0.1f, 0.2f, 0.01f, 0.01f}, {"Alvarez", 0.1f, 0.21f, 0.1f, 0.01f}};
+  r.apply_page(text, runs);
+  EXPECT_EQ(text, " Alvarez");        // the page text follows the rule for a lone accent
+  EXPECT_EQ(runs[0].text, "\u00B4");  // the run keeps it for the line builder
+}
+
 }  // namespace

@@ -69,6 +69,13 @@ uint64_t count_of(const Json& reply, const char* key) {
   return it != reply.end() && it->is_number_unsigned() ? it->get<uint64_t>() : 0;
 }
 
+// The client's own text when it could not be built; else the failure under the
+// prefix of its moment: before the reply began, or while it was being read.
+std::string exchange_error(const http::Error& err, std::string_view sending, std::string_view reading) {
+  if (err.kind == http::Error::Kind::client) return err.text;
+  return fmt::format("{}: {}", err.after_head ? reading : sending, err.text);
+}
+
 std::string unavailable() { return "VLM request failed (is the model server running?): the model client is not built yet"; }
 
 }  // namespace
@@ -115,13 +122,9 @@ Result<Json> post_chat(const VlmConfig& cfg, const Json& messages, float tempera
     body.append(piece);
     return true;
   });
-  if (!head) {
-    const auto& err = head.error();
-    if (err.kind == http::Error::Kind::client) return fail(err.text);
-    // A reply cut off by the time-out or the connection is an unreadable reply.
-    if (err.after_head) return fail(fmt::format("VLM response parse: {}", err.text));
-    return fail(fmt::format("VLM request failed (is the model server running?): {}", err.text));
-  }
+  // A reply cut off by the time-out or the connection is an unreadable reply.
+  if (!head) return fail(exchange_error(head.error(), "VLM request failed (is the model server running?)",
+                                        "VLM response parse"));
   if (!head->success()) return fail(fmt::format("VLM returned status {}", head->status_text()));
   auto reply = util::parse_json(body);
   if (!reply) return fail(fmt::format("VLM response parse: {}", reply.error()));
@@ -158,12 +161,7 @@ Result<Json> chat_json_streamed(const VlmConfig& cfg, const Json& messages, cons
     return true;
   });
   if (ended) return fail(*ended);
-  if (!head) {
-    const auto& err = head.error();
-    if (err.kind == http::Error::Kind::client) return fail(err.text);
-    if (err.after_head) return fail(fmt::format("LLM stream: {}", err.text));
-    return fail(fmt::format("LLM request failed (is the model server running?): {}", err.text));
-  }
+  if (!head) return fail(exchange_error(head.error(), "LLM request failed (is the model server running?)", "LLM stream"));
   if (!head->success()) return fail(fmt::format("LLM returned status {}", head->status_text()));
   return parse_embedded_json(reply);
 }

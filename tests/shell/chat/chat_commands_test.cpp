@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -148,6 +149,17 @@ TEST(chat_commands, CompleteAnswersTheParsedObjectWithTheChatSettings) {
     EXPECT_EQ(body["options"]["num_ctx"], num_ctx[i]) << i;
     EXPECT_EQ(body["stream"], i == 4) << i;
   }
+}
+
+// The first settings of the process take the address from the environment.
+TEST(chat_commands, TheServerAddressComesFromTheEnvironment) {
+  ModelStandin s(json{{"models", kModels}, {"default", {{"json", {{"via", "environment"}}}}}});
+  setenv("VANTOREL_VLM_URL", (s.url() + "/").c_str(), 1);
+  host::Host host;
+  auto a = host.call("chat_complete", Json{{"messages", messages_of("q")}});
+  unsetenv("VANTOREL_VLM_URL");
+  ASSERT_TRUE(a) << a.error();
+  EXPECT_EQ(*a, (Json{{"via", "environment"}}));
 }
 
 TEST(chat_commands, KeepAliveFollowsTheInstalledMemory) {

@@ -78,9 +78,15 @@ Binding::~Binding() {
 
 Result<Binding> bind() {
   if (tls_bound) return fail("pdfium bind failed: this thread already holds the PDF engine");
-  auto opened = open_library((std::filesystem::path(library_folder()) / kLibraryName).string());
-  if (!opened) opened = open_library(kLibraryName);
-  if (!opened) return fail("pdfium bind failed: " + opened.error());
+  const auto in_folder = std::filesystem::path(library_folder()) / kLibraryName;
+  auto opened = open_library(in_folder.string());
+  if (!opened) {
+    auto bare = open_library(kLibraryName);
+    // A library that is there but unusable (a function missing) says more than the search by name.
+    std::error_code ec;
+    if (!bare) return fail("pdfium bind failed: " + (std::filesystem::exists(in_folder, ec) ? opened : bare).error());
+    opened = std::move(bare);
+  }
   // Loading and resolving happen before the lock; the constructor takes it.
   return Binding(std::unique_ptr<void, Binding::CloseLibrary>(opened->handle), std::move(opened->api));
 }

@@ -20,16 +20,30 @@ struct PageObj;
 struct TextPageObj;
 struct BitmapObj;
 struct FormObj;
+struct BookmarkObj;
+struct DestObj;
+struct PageObjectObj;
+struct LinkObj;
+struct ActionObj;
 using Doc = DocumentObj*;
 using Pg = PageObj*;
 using Text = TextPageObj*;
 using Bmp = BitmapObj*;
 using Form = FormObj*;
+using Bookmark = BookmarkObj*;
+using Dest = DestObj*;
+using Object = PageObjectObj*;
+using Link = LinkObj*;
+using Action = ActionObj*;
 struct RectF {
   float left, top, right, bottom;
 };
 struct Matrix {
   float a, b, c, d, e, f;
+};
+// Four corner points of a transformed rectangle.
+struct QuadPoints {
+  float x1, y1, x2, y2, x3, y3, x4, y4;
 };
 }  // namespace fpdf
 
@@ -70,7 +84,24 @@ struct Matrix {
   X(int, FPDFText_CountRects, (fpdf::Text text, int start, int count))                                                \
   X(int, FPDFText_GetRect, (fpdf::Text text, int index, double* left, double* top, double* right, double* bottom))    \
   X(int, FPDFText_GetBoundedText,                                                                                     \
-    (fpdf::Text text, double left, double top, double right, double bottom, char16_t* buffer, int length))
+    (fpdf::Text text, double left, double top, double right, double bottom, char16_t* buffer, int length))           \
+  X(int, FPDFText_GetCharOrigin, (fpdf::Text text, int index, double* x, double* y))                                  \
+  X(unsigned long, FPDFText_GetFontInfo, (fpdf::Text text, int index, void* buffer, unsigned long length, int* flags)) \
+  X(fpdf::Bookmark, FPDFBookmark_GetFirstChild, (fpdf::Doc doc, fpdf::Bookmark bookmark))                             \
+  X(fpdf::Bookmark, FPDFBookmark_GetNextSibling, (fpdf::Doc doc, fpdf::Bookmark bookmark))                            \
+  X(unsigned long, FPDFBookmark_GetTitle, (fpdf::Bookmark bookmark, void* buffer, unsigned long length))              \
+  X(fpdf::Dest, FPDFBookmark_GetDest, (fpdf::Doc doc, fpdf::Bookmark bookmark))                                       \
+  X(int, FPDFDest_GetDestPageIndex, (fpdf::Doc doc, fpdf::Dest dest))                                                 \
+  X(int, FPDFPage_CountObjects, (fpdf::Pg page))                                                                      \
+  X(fpdf::Object, FPDFPage_GetObject, (fpdf::Pg page, int index))                                                     \
+  X(int, FPDFPageObj_GetType, (fpdf::Object object))                                                                  \
+  X(int, FPDFPageObj_GetBounds, (fpdf::Object object, float* left, float* bottom, float* right, float* top))          \
+  X(int, FPDFPageObj_GetRotatedBounds, (fpdf::Object object, fpdf::QuadPoints* quad))                                 \
+  X(int, FPDFLink_Enumerate, (fpdf::Pg page, int* start, fpdf::Link* link))                                           \
+  X(fpdf::Action, FPDFLink_GetAction, (fpdf::Link link))                                                              \
+  X(int, FPDFLink_GetAnnotRect, (fpdf::Link link, fpdf::RectF* rect))                                                 \
+  X(unsigned long, FPDFAction_GetType, (fpdf::Action action))                                                         \
+  X(unsigned long, FPDFAction_GetURIPath, (fpdf::Doc doc, fpdf::Action action, void* buffer, unsigned long length))
 
 struct Api {
 #define VT_PDFIUM_FIELD(ret, name, params) ret(*name) params = nullptr;

@@ -154,6 +154,29 @@ std::string settle_run(const Lexicon& lexicon, std::string_view text, const std:
   return out;
 }
 
+// One signal line settled; `next` is the first word of the next line on its page, if any.
+std::string heal_line(const Lexicon& lexicon, std::string_view text, std::string_view next) {
+  std::string_view core = u::trim_end(text);
+  while (core.ends_with(kMark)) core.remove_suffix(1);
+  std::string settled = settle_text(lexicon, core).text;
+  if (core.size() == text.size()) return settled;
+  if (!next.empty() && lexicon.settle(last_word(settled), next) == kKeep) settled.push_back('-');
+  return settled;
+}
+
+// Heals every entry of one list of (page, line) whose text `text_of` gives.
+template <class Entry, class TextOf>
+void heal_list(const Lexicon& lexicon, std::vector<std::pair<uint32_t, Entry>>& list, TextOf text_of) {
+  for (size_t i = 0; i < list.size(); ++i) {
+    std::string& text = text_of(list[i].second);
+    if (text.find(kMark) == npos) continue;
+    std::string_view next;
+    if (i + 1 < list.size() && list[i + 1].first == list[i].first)
+      next = leading(u::trim_start(text_of(list[i + 1].second)), is_not_white_space);
+    text = heal_line(lexicon, text, next);
+  }
+}
+
 }  // namespace
 
 Lexicon Lexicon::from_texts(const std::vector<std::string>& texts) {
@@ -254,6 +277,11 @@ void settle_words(const Lexicon& lexicon, std::vector<pdf::TextRun>& words) {
     if (!w.text.ends_with(kMark)) joined += ' ';
   }
   settle_page(lexicon, joined, words);
+}
+
+void heal_signals(const Lexicon& lexicon, pdf::HeadingSignals& signals) {
+  heal_list(lexicon, signals.bold_lines, [](std::string& text) -> std::string& { return text; });
+  heal_list(lexicon, signals.line_fonts, [](pdf::LineFont& font) -> std::string& { return font.text; });
 }
 
 std::string heal_joined(std::string_view text) {

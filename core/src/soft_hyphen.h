@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "pdf.h"
+#include "pdf_signals.h"
 
 namespace vantorel::soft_hyphen {
 
@@ -62,6 +63,10 @@ struct PageText {
 Lexicon settle_pages(std::vector<PageText>& pages);
 // Settles word runs in place; a list without markers is left untouched.
 void settle_words(const Lexicon& lexicon, std::vector<pdf::TextRun>& words);
+// Settles the bold lines and line fonts of the heading signals in place. A line that ends
+// with a marker loses it, and gets a hyphen only when the next line of its list on the same
+// page starts with a word that the lexicon keeps apart.
+void heal_signals(const Lexicon& lexicon, pdf::HeadingSignals& signals);
 // Joins marked halves in any snippet without a lexicon; the result holds no marker.
 std::string heal_joined(std::string_view text);
 

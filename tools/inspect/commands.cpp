@@ -32,18 +32,36 @@ std::string usage() {
   return out;
 }
 
+namespace {
+
+std::expected<std::vector<uint8_t>, int> read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    std::fprintf(stderr, "vt-inspect: cannot read %s\n", path.c_str());
+    return std::unexpected(1);
+  }
+  return std::vector<uint8_t>{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+}  // namespace
+
 std::expected<FileAndPage, int> file_and_page(const std::vector<std::string>& args, const char* command) {
   auto page = args.size() == 2 ? util::parse_u32(args[1]) : std::nullopt;
   if (!page) {
     std::fprintf(stderr, "usage: vt-inspect %s FILE PAGE\n", command);
     return std::unexpected(2);
   }
-  std::ifstream in(args[0], std::ios::binary);
-  if (!in) {
-    std::fprintf(stderr, "vt-inspect: cannot read %s\n", args[0].c_str());
-    return std::unexpected(1);
+  auto bytes = read_file(args[0]);
+  if (!bytes) return std::unexpected(bytes.error());
+  return FileAndPage{std::move(*bytes), *page};
+}
+
+std::expected<std::vector<uint8_t>, int> file_only(const std::vector<std::string>& args, const char* command) {
+  if (args.size() != 1) {
+    std::fprintf(stderr, "usage: vt-inspect %s FILE\n", command);
+    return std::unexpected(2);
   }
-  return FileAndPage{{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()}, *page};
+  return read_file(args[0]);
 }
 
 int run(int argc, char** argv) {

@@ -24,6 +24,8 @@ struct FileAndPage {
   uint32_t page = 0;
 };
 std::expected<FileAndPage, int> file_and_page(const std::vector<std::string>& args, const char* command);
+// The PDF bytes of a "FILE" sub-command, with the same handling of bad arguments.
+std::expected<std::vector<uint8_t>, int> file_only(const std::vector<std::string>& args, const char* command);
 // argv[0] is the sub-command, with or without leading dashes ("lines" or "--lines").
 int run(int argc, char** argv);
 

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "env_var.h"
 #include "fixtures.h"
 #include "pdf.h"
 #include "pdf_render.h"
@@ -14,6 +15,7 @@
 
 namespace pdf = vantorel::pdf;
 namespace util = vantorel::util;
+using vantorel::test::EnvVar;
 using vantorel::test::fixture_bytes;
 
 namespace {
@@ -47,21 +49,6 @@ double dark_share(const util::RgbaImage& im, double x0, double y0, double x1, do
 }
 
 const pdf::Bytes kGarbage = {'n', 'o', 't', ' ', 'a', ' ', 'P', 'D', 'F', '\n'};
-
-struct EnvVar {
-  EnvVar(const char* name, const std::string& value) : name(name) {
-    if (const char* old = std::getenv(name)) saved = old;
-    setenv(name, value.c_str(), 1);
-  }
-  ~EnvVar() {
-    if (saved)
-      setenv(name, saved->c_str(), 1);
-    else
-      unsetenv(name);
-  }
-  const char* name;
-  std::optional<std::string> saved;
-};
 
 }  // namespace
 

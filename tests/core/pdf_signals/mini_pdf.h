@@ -1,0 +1,31 @@
+#pragma once
+// Small PDFs written object by object, for what no typesetter makes on purpose (an outline
+// that loops, hundreds of bold lines on one page).
+#include <fmt/format.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace vantorel::test {
+
+// `objects[i]` is the body of object i + 1; object 1 must be the catalog.
+inline std::vector<uint8_t> mini_pdf(const std::vector<std::string>& objects) {
+  std::string out = "%PDF-1.7\n";
+  std::vector<size_t> offsets;
+  for (size_t i = 0; i < objects.size(); ++i) {
+    offsets.push_back(out.size());
+    out += fmt::format("{} 0 obj\n{}\nendobj\n", i + 1, objects[i]);
+  }
+  const size_t xref = out.size();
+  out += fmt::format("xref\n0 {}\n0000000000 65535 f \n", objects.size() + 1);
+  for (size_t offset : offsets) out += fmt::format("{:010} 00000 n \n", offset);
+  out += fmt::format("trailer\n<< /Size {} /Root 1 0 R >>\nstartxref\n{}\n%%EOF\n", objects.size() + 1, xref);
+  return {out.begin(), out.end()};
+}
+
+inline std::string pdf_stream(const std::string& content) {
+  return fmt::format("<< /Length {} >>\nstream\n{}\nendstream", content.size(), content);
+}
+
+}  // namespace vantorel::test

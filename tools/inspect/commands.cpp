@@ -22,18 +22,6 @@ std::map<std::string, SubCommand>& table() {
   return t;
 }
 
-}  // namespace
-
-Registrar::Registrar(const char* name, const char* args, Main main) { table()[name] = {args, std::move(main)}; }
-
-std::string usage() {
-  std::string out = "usage: vt-inspect COMMAND ARGS...\n";
-  for (const auto& [name, sub] : table()) out += "  " + name + " " + sub.args + "\n";
-  return out;
-}
-
-namespace {
-
 std::expected<std::vector<uint8_t>, int> read_file(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) {
@@ -44,6 +32,14 @@ std::expected<std::vector<uint8_t>, int> read_file(const std::string& path) {
 }
 
 }  // namespace
+
+Registrar::Registrar(const char* name, const char* args, Main main) { table()[name] = {args, std::move(main)}; }
+
+std::string usage() {
+  std::string out = "usage: vt-inspect COMMAND ARGS...\n";
+  for (const auto& [name, sub] : table()) out += "  " + name + " " + sub.args + "\n";
+  return out;
+}
 
 std::expected<FileAndPage, int> file_and_page(const std::vector<std::string>& args, const char* command) {
   auto page = args.size() == 2 ? util::parse_u32(args[1]) : std::nullopt;

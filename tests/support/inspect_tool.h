@@ -1,0 +1,28 @@
+#pragma once
+// Runs the built vt-inspect with a command line and collects what it prints (both streams).
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace vantorel::test {
+
+struct ToolOutput {
+  std::string text;
+  int status = 0;
+};
+
+// Nothing to run when VT_BUILD_DIR (set by the test runner) is missing: check `inspect_available`.
+inline bool inspect_available() { return std::getenv("VT_BUILD_DIR") != nullptr; }
+
+inline ToolOutput run_inspect(const std::string& args) {
+  const std::string cmd = std::string(std::getenv("VT_BUILD_DIR")) + "/tools/vt-inspect " + args + " 2>&1";
+  ToolOutput out;
+  std::FILE* p = popen(cmd.c_str(), "r");
+  if (!p) return {"popen failed", -1};
+  char buf[4096];
+  while (size_t n = std::fread(buf, 1, sizeof buf, p)) out.text.append(buf, n);
+  out.status = pclose(p);
+  return out;
+}
+
+}  // namespace vantorel::test

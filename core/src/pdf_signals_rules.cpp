@@ -179,6 +179,8 @@ std::optional<Artwork> artwork_of(std::span<const DrawnObject> objects, float wi
 
 LinkBox link_box(float left, float top, float right, float bottom, float width, float height) {
   const float w = u::fmax_nan(width, 1.f), h = u::fmax_nan(height, 1.f);
+  if (left > right) std::swap(left, right);
+  if (bottom > top) std::swap(bottom, top);
   return {left / w, 1 - top / h, (right - left) / w, (top - bottom) / h};
 }
 

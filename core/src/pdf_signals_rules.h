@@ -71,7 +71,8 @@ struct DrawnObject {
 std::optional<Artwork> artwork_of(std::span<const DrawnObject> objects, float width, float height, uint8_t rotation);
 
 // A link rectangle (points, y upward) as fractions of the page: left, top, width, height.
-// The top is 1 − top / height; nothing is clamped and the rotation is not applied.
+// The top is 1 − top / height; nothing is clamped and the rotation is not applied. The
+// rectangle may name its corners in any order, as PDF allows: the edges are sorted first.
 struct LinkBox {
   float l, t, w, h;
 };

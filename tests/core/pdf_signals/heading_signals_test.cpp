@@ -218,7 +218,7 @@ TEST(orcid_links, WebLinksToTheRegistryOnlyAndTheirRectanglesAsWritten) {
   objects.push_back(link("100 600 200 612", uri("https://example.org/0000-0002-1825-0097")));  // not the registry
   objects.push_back(link("100 500 200 512", uri("https://orcid.org/my-profile")));             // no iD
   objects.push_back(link("100 400 200 412", "<< /S /GoTo /D [3 0 R /Fit] >>"));                // not a web link
-  objects.push_back(link("200 800 300 812", uri("orcid.org/0000-0001-5109-3700")));            // above the page
+  objects.push_back(link("300 812 200 800", uri("orcid.org/0000-0001-5109-3700")));            // above, corners swapped
   const auto links = pdf::orcid_links(mini_pdf(objects), 12);
   ASSERT_EQ(links.size(), 2u);
   // The page is shown 800 wide and 600 high; the rectangle is divided by that as it stands.
@@ -228,7 +228,9 @@ TEST(orcid_links, WebLinksToTheRegistryOnlyAndTheirRectanglesAsWritten) {
   EXPECT_FLOAT_EQ(links[0].w, 100 / 800.0f);
   EXPECT_FLOAT_EQ(links[0].h, 12 / 600.0f);
   EXPECT_EQ(links[1].orcid, "0000-0001-5109-3700");
+  EXPECT_FLOAT_EQ(links[1].l, 200 / 800.0f);
   EXPECT_FLOAT_EQ(links[1].t, 1 - 812 / 600.0f);
+  EXPECT_FLOAT_EQ(links[1].h, 12 / 600.0f);
 }
 
 TEST(heading_signals_binding, AnEngineWithoutAFunctionFailsByName) {

@@ -269,4 +269,10 @@ TEST(heading_signals_rules, LinkRectanglesAreNeitherClampedNorTurned) {
   EXPECT_FLOAT_EQ(above.l, -0.1f);
   EXPECT_FLOAT_EQ(above.t, -0.1f);
   EXPECT_FLOAT_EQ(above.h, 0.1f);
+  // Corners named the other way round give the same rectangle.
+  auto reversed = pdf::link_box(180, 748, 60, 760, 600, 800);
+  EXPECT_FLOAT_EQ(reversed.l, b.l);
+  EXPECT_FLOAT_EQ(reversed.t, b.t);
+  EXPECT_FLOAT_EQ(reversed.w, b.w);
+  EXPECT_FLOAT_EQ(reversed.h, b.h);
 }

@@ -3,4 +3,5 @@
 set(_fe ${CMAKE_SOURCE_DIR}/frontend)
 add_test(NAME frontend_unit COMMAND ${VT_NODE} --test test/unit WORKING_DIRECTORY ${_fe})
 add_test(NAME frontend_boot COMMAND ${VT_NODE} --test test/browser WORKING_DIRECTORY ${_fe})
-set_tests_properties(frontend_boot PROPERTIES TIMEOUT 300)
+add_test(NAME frontend_mock_run COMMAND ${VT_NODE} --test test/e2e/mock-run.test.mjs WORKING_DIRECTORY ${_fe})
+set_tests_properties(frontend_boot frontend_mock_run PROPERTIES TIMEOUT 300)

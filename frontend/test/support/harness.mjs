@@ -1,13 +1,14 @@
-// Routes for a page that loads the built style sheet and the shared helpers (window.vt).
+// Routes for a page that loads the built style sheet and a bundled entry module (by default the
+// shared helpers, as window.vt).
 import * as esbuild from 'esbuild';
 import { readdir } from 'node:fs/promises';
 import path from 'node:path';
 import { frontendRoot } from './static-server.mjs';
 
-export async function harnessRoutes(bodyMarkup) {
+export async function harnessRoutes(bodyMarkup, entry = 'test/browser/harness.js') {
   const css = (await readdir(path.join(frontendRoot, 'dist/assets'))).find((f) => /^index-\w+\.css$/.test(f));
   const built = await esbuild.build({
-    entryPoints: [path.join(frontendRoot, 'test/browser/harness.js')],
+    entryPoints: [path.join(frontendRoot, entry)],
     bundle: true,
     format: 'esm',
     write: false,

@@ -1,0 +1,181 @@
+// The mock core's transport: stands in for the desktop shell's bridge when the page runs in an
+// ordinary browser, answering commands with the shapes of the real ones and playing the built-in
+// sample manuscript as a stream of analysis events. The core adapter runs over it unchanged.
+// Query parameters of the page's address shape the sample (mockPages=many, reverse, ...).
+import {
+  sampleArticle, sampleCounts, sampleCrossCheck, sampleDocText, samplePage, sampleProvenance,
+  sampleSections, sampleTableSeat, sampleTypesetTable,
+} from './mock-sample.js';
+
+// How long the mock takes to answer, in ms, like a slow look-up or a busy model would.
+const ANSWER_DELAYS = {
+  author_registries: 500,
+  similar_publications: 700,
+  ror_affiliations: 300,
+  check_reference: 60,
+  chat_complete: 400,
+  chat_stream: 400,
+  library_open: 200,
+};
+const BIG_DOC_CHAT_DELAY = 2500;
+const AUTHORS_STAGE_MS = 2500;
+const SECTION_GAP_MS = 160;
+const MODEL_BYTES = 9_380_000_000;
+
+const wait = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+function pageParams() {
+  return new URLSearchParams(globalThis.location?.search ?? '');
+}
+
+function browserDownload(name, contents) {
+  const url = URL.createObjectURL(new Blob([contents], { type: 'application/octet-stream' }));
+  const link = document.createElement('a');
+  link.href = url;
+  link.download = name;
+  link.hidden = true;
+  document.body.append(link);
+  link.click();
+  link.remove();
+  setTimeout(() => URL.revokeObjectURL(url), 1000);
+}
+
+function openedUrls() {
+  globalThis.__vtOpenedUrls ??= [];
+  return globalThis.__vtOpenedUrls;
+}
+
+function nameOfKey(pdfKey) {
+  const text = String(pdfKey ?? '');
+  const colon = text.lastIndexOf(':');
+  return colon < 0 ? text : text.slice(0, colon);
+}
+
+export function createMockTransport({
+  params = pageParams(),
+  sleep = wait,
+  download = browserDownload,
+  openWindow = (url) => globalThis.open?.(url, '_blank', 'noopener'),
+  opened = openedUrls(),
+} = {}) {
+  const listeners = new Map();
+  const flag = (name) => params.get(name) === '1';
+  const number = (name, fallback) => {
+    const value = Number(params.get(name));
+    return params.has(name) && Number.isFinite(value) && value >= 0 ? value : fallback;
+  };
+
+  // Payloads are copied, as the shell's JSON transport would, so no two events share objects.
+  function emit(event, payload) {
+    for (const fn of [...(listeners.get(event) ?? [])]) {
+      try {
+        fn(structuredClone(payload));
+      } catch (error) {
+        console.error(error);
+      }
+    }
+  }
+
+  function pageOrder() {
+    const count = params.get('mockPages') === 'many' ? 24 : 3;
+    const order = Array.from({ length: count }, (_, i) => i + 1);
+    return params.has('reverse') ? order.reverse() : order;
+  }
+
+  async function streamPages() {
+    const order = pageOrder();
+    for (const page of order) {
+      await sleep(number('mockPageDelay', 120));
+      emit('page', samplePage(page, order.length));
+    }
+    return order.length;
+  }
+
+  async function playSample(name) {
+    const authorsVerified = flag('authorsVerified');
+    emit('stage', { id: 'render' });
+    emit('status', { text: 'Rendering pages…' });
+    const count = await streamPages();
+    const pages = name.includes('long') ? { read: 60, total: 80 } : { read: count, total: count };
+    const docText = sleep(number('mockTextDelay', 0)).then(() => emit('doctext', { text: sampleDocText(flag('mockBigDoc')) }));
+    emit('stage', { id: 'structure' });
+    emit('counts', sampleCounts({ pending: true, pages, authorsVerified }));
+    emit('stage', { id: 'authors' });
+    await sleep(AUTHORS_STAGE_MS);
+    emit('stage', { id: 'sections' });
+    const sections = sampleSections();
+    for (const section of sections) {
+      await sleep(SECTION_GAP_MS);
+      emit('section', section);
+    }
+    emit('provenance', sampleProvenance());
+    emit('sections', { sections });
+    emit('counts', sampleCounts({ pending: false, pages, authorsVerified }));
+    emit('crosscheck', sampleCrossCheck({
+      supplement: flag('mockSupplement'), numbers: flag('mockNumbers'), authorsVerified, orcid: flag('mockOrcid'),
+    }));
+    emit('article', sampleArticle());
+    const tableDelay = number('tableDelay', 400);
+    await sleep(tableDelay / 2);
+    emit('tableSeat', sampleTableSeat({ absent: flag('mockTableAbsent'), continued: flag('mockTableContinued') }));
+    await sleep(tableDelay / 2);
+    emit('table', { number: 1, typeset: flag('mockTableFail') ? null : sampleTypesetTable() });
+    await docText;
+    emit('done', {});
+  }
+
+  async function playReopen() {
+    emit('status', { text: 'Re-opening from your library…' });
+    emit('doctext', { text: sampleDocText(flag('mockBigDoc')) });
+    await streamPages();
+    emit('done', {});
+  }
+
+  // Like the shell's analysis commands: the run goes on after the command has answered.
+  function startRun(run) {
+    run.catch((error) => emit('error', { message: String(error?.message ?? error) }));
+    return null;
+  }
+
+  const commands = {
+    engine_status: () => ({
+      stage: 3, engineDone: 0, engineTotal: 0, ollama: true, modelReady: true,
+      modelDone: MODEL_BYTES, modelTotal: MODEL_BYTES, error: null, parser: 148, ramGb: number('ram', 0) || 16,
+    }),
+    setup_retry: () => null,
+    warm_model: () => null,
+    page_data_url: () => null,
+    save_export({ name, contents }) {
+      download(name, contents);
+      return `(browser download) ${name}`;
+    },
+    open_url({ url }) {
+      opened.push(url);
+      if (!params.has('testHooks')) openWindow(url);
+      return null;
+    },
+    analyze_manuscript: ({ name }) => startRun(playSample(String(name ?? ''))),
+    reanalyze: ({ pdfKey }) => startRun(playSample(nameOfKey(pdfKey))),
+    library_open: () => startRun(playReopen()),
+  };
+
+  function delayOf(command) {
+    if (command.startsWith('chat_') && flag('mockBigDoc')) return BIG_DOC_CHAT_DELAY;
+    return ANSWER_DELAYS[command] ?? 0;
+  }
+
+  return {
+    async invoke(command, args = {}) {
+      await sleep(delayOf(command));
+      const answer = commands[command];
+      if (!answer) throw new Error(`the mock core has no sample answer for ${command}`);
+      return answer(args);
+    },
+    listen(event, fn) {
+      if (!listeners.has(event)) listeners.set(event, new Set());
+      listeners.get(event).add(fn);
+      return () => listeners.get(event).delete(fn);
+    },
+    channel: (onmessage) => ({ onmessage }),
+  };
+}

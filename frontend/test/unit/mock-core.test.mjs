@@ -1,0 +1,132 @@
+import assert from 'node:assert/strict';
+import { test } from 'node:test';
+import { createLiveCore } from '../../src/core-adapter.js';
+import { createMockTransport } from '../../src/mock-core.js';
+
+// The mock core as the page gets it, with recorded waits instead of real ones.
+function mockCore(query = '', extra = {}) {
+  const waits = [];
+  const transport = createMockTransport({
+    params: new URLSearchParams(query),
+    sleep: (ms) => {
+      waits.push(ms);
+      return Promise.resolve();
+    },
+    opened: [],
+    ...extra,
+  });
+  return { core: createLiveCore(transport, { isMock: true, scale: () => 1.5 }), waits };
+}
+
+const HOOKS = ['onStatus', 'onStage', 'onPage', 'onSection', 'onSections', 'onArticle', 'onTable', 'onTableSeat',
+  'onDocText', 'onCounts', 'onCrossCheck', 'onProvenance'];
+
+// Runs one operation to its end; answers [hook, argument] in arrival order.
+function play(start) {
+  return new Promise((resolve) => {
+    const seen = [];
+    const hooks = Object.fromEntries(HOOKS.map((hook) => [hook, (arg) => seen.push([hook, arg])]));
+    hooks.onDone = () => resolve([...seen, ['onDone']]);
+    hooks.onError = (message) => resolve([...seen, ['onError', message]]);
+    start(hooks);
+  });
+}
+
+const file = (name) => ({ name, arrayBuffer: async () => new ArrayBuffer(4) });
+const compact = (events) => events.map(([hook, arg]) => (hook === 'onStage' ? `stage ${arg}` : hook.slice(2))).join(' ')
+  .replace(/(Page )+/g, 'Page… ').replace(/(Section )+/g, 'Section… ').trim();
+
+test('the sample run plays its stages and results in order, and ends with done', async () => {
+  const { core, waits } = mockCore();
+  const events = await play((hooks) => core.analyze(file('sample.pdf'), hooks));
+  assert.equal(compact(events), 'stage render Status Page… stage structure Counts stage authors DocText stage sections '
+    + 'Section… Provenance Sections Counts CrossCheck Article TableSeat Table Done');
+  const pages = events.filter(([hook]) => hook === 'onPage').map(([, p]) => [p.page, p.total, p.width, p.height]);
+  assert.deepEqual(pages, [[1, 3, 612, 792], [2, 3, 612, 792], [3, 3, 612, 792]]);
+  const [first, last] = events.filter(([hook]) => hook === 'onCounts').map(([, c]) => c);
+  assert.deepEqual([first.authorsPending, first.keywords, 'keywords' in first.tiles], [true, null, false]);
+  assert.equal(last.authorsPending, false);
+  assert.equal(last.keywords.length, 5);
+  assert.deepEqual([last.pagesRead, last.pagesTotal], [3, 3]);
+  assert.equal(events.find(([hook]) => hook === 'onProvenance')[1].engine.model, 'gemma4:12b');
+  assert.equal(events.find(([hook]) => hook === 'onStatus')[1], 'Rendering pages…');
+  const sections = events.find(([hook]) => hook === 'onSections')[1].sections;
+  assert.deepEqual(events.filter(([hook]) => hook === 'onSection').map(([, s]) => s), sections);
+  const table = events.find(([hook]) => hook === 'onTable')[1];
+  assert.deepEqual([table.number, table.typeset.columns], [1, 3]);
+  assert.equal(events.find(([hook]) => hook === 'onArticle')[1].displayItems.find((d) => d.kind === 'table').typeset, undefined);
+  // Pages 120 ms apart, the authors stage 2.5 s, sections 160 ms apart, the table 200 + 200 ms.
+  assert.deepEqual(waits.filter((ms) => ms > 0), [120, 120, 120, 2500, ...sections.map(() => 160), 200, 200]);
+});
+
+test('the sample follows the flags of the page address', async () => {
+  const cases = [
+    ['mockPages=many&reverse&mockPageDelay=5', 'x.pdf', (events, waits) => {
+      const pages = events.filter(([hook]) => hook === 'onPage').map(([, p]) => p.page);
+      assert.deepEqual(pages, Array.from({ length: 24 }, (_, i) => 24 - i));
+      assert.equal(waits.filter((ms) => ms === 5).length, 24);
+    }],
+    ['', 'a-long-manuscript.pdf', (events) => {
+      const counts = events.filter(([hook]) => hook === 'onCounts').at(-1)[1];
+      assert.deepEqual([counts.pagesRead, counts.pagesTotal], [60, 80]);
+    }],
+    ['mockTableFail=1&mockTableAbsent=1&mockTableContinued=1&tableDelay=1000', 'x.pdf', (events, waits) => {
+      const seat = events.find(([hook]) => hook === 'onTableSeat')[1];
+      assert.equal(seat.absent, true);
+      assert.equal(seat.continued.length, 1);
+      assert.equal(events.find(([hook]) => hook === 'onTable')[1].typeset, null);
+      assert.deepEqual(waits.slice(-2), [500, 500]);
+    }],
+    ['mockSupplement=1&mockNumbers=1&authorsVerified=1&mockOrcid=1', 'x.pdf', (events) => {
+      const check = events.find(([hook]) => hook === 'onCrossCheck')[1];
+      assert.equal(check.tables.supplementary.length, 1);
+      assert.equal(check.numbers.length, 2);
+      assert.equal(check.authors.verified, true);
+      assert.match(check.authors.authors[0].orcid, /^\d{4}-\d{4}-\d{4}-\d{3}[\dX]$/);
+      assert.equal(events.filter(([hook]) => hook === 'onCounts').at(-1)[1].tiles.authors.state, 'verified');
+    }],
+    ['mockBigDoc=1&mockTextDelay=3000', 'x.pdf', (events, waits) => {
+      assert.ok(events.find(([hook]) => hook === 'onDocText')[1].length > 100_000);
+      assert.ok(waits.includes(3000));
+    }],
+  ];
+  for (const [query, name, check] of cases) {
+    const { core, waits } = mockCore(query);
+    check(await play((hooks) => core.analyze(file(name), hooks)), waits);
+  }
+  const plain = await play((hooks) => mockCore().core.analyze(file('x.pdf'), hooks));
+  const check = plain.find(([hook]) => hook === 'onCrossCheck')[1];
+  assert.deepEqual([check.tables.supplementary.length, check.numbers.length, check.authors.verified], [0, 0, false]);
+  assert.equal(check.authors.authors.some((a) => 'orcid' in a), false);
+});
+
+test('re-analysing plays the sample; reopening streams the pages after 200 ms and ends', async () => {
+  const again = await play((hooks) => mockCore().core.reanalyze('long.pdf:4', hooks));
+  assert.equal(again.filter(([hook]) => hook === 'onCounts').at(-1)[1].pagesTotal, 80, 'the name comes from the key');
+  const { core, waits } = mockCore();
+  const reopened = await play((hooks) => core.openFromLibrary('x.pdf:4', hooks));
+  assert.equal(compact(reopened), 'Status DocText Page… Done');
+  assert.equal(reopened[0][1], 'Re-opening from your library…');
+  assert.equal(waits[0], 200);
+});
+
+test('the other mock answers: ready engine, no page data, browser downloads, recorded links', async () => {
+  const downloads = [];
+  const windows = [];
+  const opened = [];
+  const extra = { download: (...args) => downloads.push(args), openWindow: (url) => windows.push(url), opened };
+  const { core } = mockCore('ram=64', extra);
+  assert.deepEqual(await core.engineStatus(), {
+    stage: 3, engineDone: 0, engineTotal: 0, ollama: true, modelReady: true, modelDone: 9_380_000_000,
+    modelTotal: 9_380_000_000, error: null, parser: 148, ramGb: 64,
+  });
+  assert.equal((await mockCore('ram=lots').core.engineStatus()).ramGb, 16);
+  assert.equal(await core.pageDataUrl(1, 1), null);
+  assert.equal(await core.saveExport('Vantorel Report - a.html', '<p>x</p>'), '(browser download) Vantorel Report - a.html');
+  assert.deepEqual(downloads, [['Vantorel Report - a.html', '<p>x</p>']]);
+  await core.openUrl('https://example.org/a');
+  await mockCore('testHooks=1', extra).core.openUrl('https://example.org/b');
+  assert.deepEqual(opened, ['https://example.org/a', 'https://example.org/b']);
+  assert.deepEqual(windows, ['https://example.org/a'], 'test pages open no windows');
+  await assert.rejects(core.lookupAuthors(['A B']), /the mock core has no sample answer for author_registries/);
+});

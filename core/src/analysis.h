@@ -1,15 +1,20 @@
 #pragma once
 // The stage driver of one analysis and the observer through which the core reports.
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "abstract_llm.h"
 #include "article.h"
 #include "crosscheck.h"
+#include "docmap.h"
+#include "em_cover.h"
 #include "engine.h"
 #include "llm.h"
+#include "pages.h"
 #include "payload.h"
 #include "pdf.h"
 #include "table_llm.h"
@@ -54,8 +59,21 @@ struct RunOutcome {
   std::optional<article::Article> article;
 };
 
-// Runs every stage over the rendered pages, reporting each result as it ends.
+// The model readings whose answers steer the run, so tests can stand in for the model.
+struct Readers {
+  std::function<Result<docmap::DocMap>(const std::vector<pdf::PageImage>&, const llm::VlmConfig&, Observer&)>
+      page_map = docmap::build;
+  std::function<std::optional<abstract_llm::Checked>(const llm::VlmConfig&, const pages::Texts&,
+                                                     const pages::Runs&, std::string_view)>
+      abstract_check = abstract_llm::check;
+  std::function<std::optional<em_cover::Reading>(const llm::VlmConfig&, const pdf::Bytes&)> cover_page =
+      em_cover::vision_read;
+};
+
+// Runs every stage over the rendered pages, reporting each result as it ends. The only
+// error is the page map's, on a manuscript without a text layer.
 Result<RunOutcome> run(pdf::ByteView pdf, const std::vector<pdf::PageImage>& pages, uint16_t pages_read,
-                       uint16_t pages_total, const llm::VlmConfig& cfg, RunOptions options, Observer& observer);
+                       uint16_t pages_total, const llm::VlmConfig& cfg, RunOptions options, Observer& observer,
+                       const Readers& readers = {});
 
 }  // namespace vantorel::analysis

@@ -5,43 +5,84 @@
 #include <string>
 #include <vector>
 
+#include "article_citations.h"
 #include "table_llm.h"
 #include "util/json.h"
 
 namespace vantorel::article {
 
-// One continuation crop of a display item on a later page.
+// A region of one page; the aspect is width over height on the printed page.
 struct CropPart {
   uint32_t page = 0;
   float l = 0, t = 0, w = 0, h = 0;
   float aspect = 0;
 };
 
+// A block printed around the abstract.
+struct FrontBlock {
+  std::string head;
+  std::vector<std::string> paragraphs;
+  std::vector<std::string> items;
+  std::optional<CropPart> figure;  // a graphical abstract
+  bool before_abstract = false;
+};
+
+struct ArticleSection {
+  std::string head;
+  std::string enumeration;
+  std::vector<std::string> paragraphs;
+};
+
+enum class DisplayPlacement { in_context, end_of_document, unmentioned };
+
 // One figure or table of the reading view.
 struct ArticleDisplayItem {
-  std::string kind;     // "figure" or "table"
+  std::string kind;  // "figure" or "table"
+  std::string label;
+  std::string caption;
+  std::vector<CropPart> continued;
+  std::optional<table_llm::TypesetTable> typeset;
   uint32_t number = 0;  // 0 when unnumbered
   uint32_t page = 0;
   float l = 0, t = 0, w = 0, h = 0;
   float aspect = 0;
-  std::optional<table_llm::TypesetTable> typeset;
+  uint16_t rotate = 0;
+  bool artwork_inferred = false;
   bool absent = false;  // the table was not found on its page
-  std::vector<CropPart> continued;
+  std::optional<DisplayPlacement> placement;
 };
 
-// The blocks whose readers are still to come keep their JSON form.
+// What the assembly repaired or set aside.
+struct TypesettingLog {
+  uint32_t furniture_lines = 0;
+  uint32_t boilerplate_pages = 0;
+  uint32_t columned_pages = 0;
+  uint32_t lines_joined = 0;
+  uint32_t paragraphs = 0;
+  uint32_t hyphens_healed = 0;
+  uint32_t caption_lines = 0;
+  uint32_t cell_lines = 0;
+  uint32_t items_in_context = 0;
+  uint32_t items_from_plates = 0;
+  uint32_t legend_captions = 0;
+  uint32_t items_from_attachments = 0;
+};
+
 struct Article {
   std::vector<std::string> abstract_paragraphs;
-  Json front_matter = Json::array();
-  Json sections = Json::array();
+  std::vector<FrontBlock> front_matter;
+  std::vector<ArticleSection> sections;
   std::vector<ArticleDisplayItem> display_items;
-  Json typesetting = Json::object();
-  Json citations = Json::array();  // left out when empty
+  TypesettingLog typesetting;
+  std::vector<article_citations::ArticleCitation> citations;
 };
 
 Json to_json(const CropPart& c);
 Json to_json(const std::vector<CropPart>& crops);
+Json to_json(const FrontBlock& b);
+Json to_json(const ArticleSection& s);
 Json to_json(const ArticleDisplayItem& d);
+Json to_json(const TypesettingLog& log);
 Json to_json(const Article& a);
 
 }  // namespace vantorel::article

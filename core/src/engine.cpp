@@ -2,8 +2,10 @@
 
 namespace vantorel::engine {
 
+const char* revision() { return VT_BUILD_REVISION; }
+
 Stamp stamp(const std::string& model, const std::string& structure) {
-  return Stamp{VT_BUILD_REVISION, model, structure, kSchema, kParser};
+  return Stamp{revision(), model, structure, kSchema, kParser};
 }
 
 Json to_json(const Stamp& s) {

@@ -11,13 +11,15 @@ inline constexpr uint32_t kSchema = 1;
 inline constexpr uint32_t kParser = 148;
 
 struct Stamp {
-  std::string revision;
+  std::string revision;   // twelve lower-case hex digits fixed at build time
   std::string model;
-  std::string structure;  // "native" or "vision"
+  std::string structure;  // the reading path: "native" or "vision"
   uint32_t schema = kSchema;
   uint32_t parser = kParser;
 };
 
+// The build's revision tag.
+const char* revision();
 Stamp stamp(const std::string& model, const std::string& structure);
 Json to_json(const Stamp& s);
 

@@ -279,6 +279,15 @@ std::vector<OrcidLink> orcid_links(ByteView pdf, uint32_t limit) {
   return out;
 }
 
+bool carries_artwork(const Artwork& art) { return art.image_area >= 0.04f || art.paths >= 30; }
+
+std::vector<uint32_t> artwork_pages(const std::vector<std::pair<uint32_t, Artwork>>& artwork) {
+  std::vector<uint32_t> out;
+  for (const auto& [page, art] : artwork)
+    if (carries_artwork(art)) out.push_back(page);
+  return out;
+}
+
 Json to_json(const HeadingSignals& s) {
   Json outline = Json::array(), bold = Json::array(), fonts = Json::array(), artwork = Json::array();
   for (const auto& e : s.outline) outline.push_back({{"title", e.title}, {"page", e.page}, {"depth", e.depth}});

@@ -62,6 +62,11 @@ HeadingSignals heading_signals(ByteView pdf);
 // The links of the first min(limit, page count) pages.
 std::vector<OrcidLink> orcid_links(ByteView pdf, uint32_t limit);
 
+// A page whose drawing reads as artwork: images over at least 4% of it, or 30 paths.
+bool carries_artwork(const Artwork& art);
+// The pages of the records that carry artwork, in record order.
+std::vector<uint32_t> artwork_pages(const std::vector<std::pair<uint32_t, Artwork>>& artwork);
+
 Json to_json(const HeadingSignals& signals);
 Json to_json(const std::vector<OrcidLink>& links);
 

@@ -23,6 +23,10 @@ Json to_json(const Cell& c) {
 
 }  // namespace
 
+// Stand-in until the layout reading lands: no table is read.
+void apply(const llm::VlmConfig&, std::vector<article::ArticleDisplayItem>&, const PageWordRuns&, const pages::Runs&,
+           const ArtworkBoxes&, analysis::Observer&) {}
+
 Json to_json(const TypesetTable& table) {
   Json rows = Json::array();
   for (const auto& row : table.rows) {

@@ -38,6 +38,13 @@ template <class T>
 void put_opt(Json& o, const char* key, const std::optional<T>& v) {
   if (v) o[key] = *v;
 }
+// Each item through its own `to_json` (found next to its type), in order.
+template <class T>
+Json json_array(const std::vector<T>& items) {
+  Json a = Json::array();
+  for (const auto& item : items) a.push_back(to_json(item));
+  return a;
+}
 // An optional written as null when absent.
 template <class T>
 Json or_null(const std::optional<T>& v) {

@@ -44,6 +44,18 @@ TEST(Json, OmittedMembersAndNulls) {
   EXPECT_EQ(u::dump(o), "{\"k\":null}");
 }
 
+namespace probe {
+struct Item {
+  int n;
+};
+Json to_json(const Item& i) { return Json{{"n", i.n}}; }
+}  // namespace probe
+
+TEST(Json, ArraysThroughEachItemsOwnWriter) {
+  EXPECT_EQ(u::dump(u::json_array(std::vector<probe::Item>{{1}, {2}})), R"([{"n":1},{"n":2}])");
+  EXPECT_EQ(u::dump(u::json_array(std::vector<probe::Item>{})), "[]");
+}
+
 TEST(Base64, Rfc4648Vectors) {
   struct Case {
     const char* in;

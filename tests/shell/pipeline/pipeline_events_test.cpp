@@ -64,8 +64,12 @@ TEST(pipeline_events, AnArticleSendsItsTextsAndPagesInOrderThenDone) {
   host::Host host;
   ASSERT_TRUE(host.call("analyze_manuscript", analyze_args("intake-article.pdf")));
   auto events = finished(host);
-  ASSERT_EQ(names(events),
-            (std::vector<std::string>{"stage", "status", "doctext", "page", "page", "doctext", "done"}));
+  // The analysis's own events come between the settled texts and "done".
+  auto sent = names(events);
+  ASSERT_GT(sent.size(), 6u);
+  EXPECT_EQ(std::vector<std::string>(sent.begin(), sent.begin() + 6),
+            (std::vector<std::string>{"stage", "status", "doctext", "page", "page", "doctext"}));
+  EXPECT_EQ(sent.back(), "done");
   const std::string url = "vtpage://localhost/" + std::to_string(pagestore::generation()) + "/";
   for (uint32_t page = 1; page <= 2; ++page) {
     const Json& p = events[2 + page].payload;
@@ -110,7 +114,12 @@ TEST(pipeline_events, ReanalysingAStoredManuscriptRunsTheAnalysisAgain) {
   ASSERT_TRUE(host.call("reanalyze", Json{{"pdfKey", key}, {"scale", 0.5}}));
   auto events = finished(host, 2);
   EXPECT_EQ(std::count_if(events.begin(), events.end(), [](const Event& e) { return e.name == "done"; }), 2);
-  EXPECT_EQ(std::count_if(events.begin(), events.end(), [](const Event& e) { return e.name == "stage"; }), 2);
+  auto stages = [&](const char* id) {
+    return std::count_if(events.begin(), events.end(),
+                         [&](const Event& e) { return e.name == "stage" && e.payload["id"] == id; });
+  };
+  EXPECT_EQ(stages("render"), 2);
+  EXPECT_EQ(stages("sections"), 1);  // the outline stage always runs on re-analysis
 }
 
 TEST(pipeline_events, OverlappingRunsEachEndOnce) {

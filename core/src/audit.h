@@ -1,0 +1,15 @@
+#pragma once
+// The audit ledger: plain lines on what the rule-based reading found and where it is unsure.
+#include <string>
+#include <vector>
+
+#include "pages.h"
+#include "structure.h"
+
+namespace vantorel::audit {
+
+// Built from the native reading alone: it rebuilds the structure from the input.
+std::vector<std::string> report_from(const structure::StructureInput& input, const pages::Texts& texts,
+                                     const pages::Runs& runs);
+
+}  // namespace vantorel::audit

@@ -1,0 +1,10 @@
+// Stand-in until the assembly lands: an empty reading view.
+#include "native/article.h"
+
+namespace vantorel::native::article {
+
+vantorel::article::Article build_inner(const vantorel::structure::StructureInput&, const pages::Texts&, const pages::Runs&) {
+  return {};
+}
+
+}  // namespace vantorel::native::article

@@ -19,8 +19,9 @@
 
 namespace vantorel::analysis {
 
-// The page aspect of a page that was not rendered: a US Letter page, 612 by 792 points.
-inline constexpr float kLetterAspect = 612.0f / 792.0f;
+// The page aspect of a page that was not rendered: a US Letter page (612 by 792 points),
+// written to seven digits; one step above the nearest float to 612 / 792.
+inline constexpr float kLetterAspect = 0.7727273f;
 
 // Pixel width over height of a rendered page.
 float page_aspect(const pdf::PageImage& page);

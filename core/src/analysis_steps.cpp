@@ -4,7 +4,6 @@
 #include <map>
 #include <string_view>
 
-#include "pdf_words.h"
 #include "util/unicode.h"
 
 namespace vantorel::analysis {

@@ -153,6 +153,13 @@ TEST(analysis_run_steps, TheTablesStageNeedsANumberedTable) {
   EXPECT_TRUE(has_numbered_table(a));
 }
 
+TEST(analysis_run_steps, ArtworkPagesNeedFourPercentOfImagesOrThirtyPaths) {
+  auto art = [](float image_area, uint32_t paths) { return pdf::Artwork{{}, {}, image_area, paths}; };
+  const std::vector<std::pair<uint32_t, pdf::Artwork>> records = {
+      {1, art(0.04f, 0)}, {2, art(0.039f, 29)}, {3, art(0, 30)}, {4, art(1, 0)}, {5, art(0, 1)}};
+  EXPECT_EQ(pdf::artwork_pages(records), (std::vector<uint32_t>{1, 3, 4}));
+}
+
 TEST(analysis_run_steps, PageWordsFallBackOnTheStoredRunsAndKnowOnlyRenderedPages) {
   const std::vector<pdf::TextRun> stored = {{"Table", 0.1f, 0.2f, 0.05f, 0.01f}, {"1", 0.16f, 0.2f, 0.01f, 0.01f}};
   const pages::Runs runs = {{1, &stored}};

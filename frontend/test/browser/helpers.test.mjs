@@ -111,22 +111,25 @@ test('installDetailsMotion animates only a disclosure\'s own summary', async () 
   await page.evaluate(() => {
     window.vt.installDetailsMotion(document);
     window.prevented = [];
-    window.addEventListener('click', (e) => window.prevented.push(e.defaultPrevented));
+    window.animated = [];
+    // Counted while the click is handled: on a loaded machine a short animation can end before a later look.
+    window.addEventListener('click', (e) => {
+      window.prevented.push(e.defaultPrevented);
+      window.animated.push(e.target.closest('details').getAnimations().length);
+    });
   });
-  const animated = async (id) => page.evaluate((el) => document.getElementById(el).getAnimations().length, id);
   await page.click('#d1 > summary');
-  assert.equal(await animated('d1'), 1);
   await page.click('#d2 > summary');
-  assert.equal(await animated('d2'), 0);
   await page.click('#d3 > summary');
   await page.click('#foreign');
   const state = await page.evaluate(() => ({
     d2: document.getElementById('d2').open,
     d3: document.getElementById('d3').open,
     prevented: window.prevented,
+    animated: window.animated.slice(0, 2),
   }));
   // d3 opens animated by its own summary; the foreign summary inside it changes nothing.
-  assert.deepEqual(state, { d2: true, d3: true, prevented: [true, false, true, false] });
+  assert.deepEqual(state, { d2: true, d3: true, prevented: [true, false, true, false], animated: [1, 0] });
   await page.close();
 });
 

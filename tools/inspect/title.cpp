@@ -1,0 +1,23 @@
+// vt-inspect title FILE: the title read from the largest type of page 1, one line
+// (empty when none is credible).
+#include <cstdio>
+
+#include "inspect.h"
+#include "page_images.h"
+#include "pages.h"
+#include "structure_title.h"
+
+namespace vantorel::inspect {
+namespace {
+
+int title_main(const std::vector<std::string>& args) {
+  auto images = page_images(args, "title");
+  if (!images) return images.error();
+  std::puts(structure::title_from_runs(pages::runs_of(*images)).c_str());
+  return 0;
+}
+
+const Registrar reg("title", "FILE", &title_main);
+
+}  // namespace
+}  // namespace vantorel::inspect

@@ -11,7 +11,7 @@ void place(std::vector<Keyword>&, const std::vector<pdf::TextRun>&) {}
 
 Json to_json(const Keyword& k) {
   Json o{{"text", k.text}, {"page", k.page}};
-  if (k.at) o["at"] = types::to_json(*k.at, types::Floats::widened);
+  if (k.at) o["at"] = types::to_json(*k.at);
   util::put_nonempty(o, "line", k.line);
   return o;
 }

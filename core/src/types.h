@@ -32,12 +32,18 @@ struct Section {
   std::string imrad;
 };
 
-// The "section" event writes floats in their shortest 32-bit form; the "sections"
-// list goes through a JSON value that widens them to 64 bits first.
-enum class Floats { shortest, widened };
+// Text form (the "section" event): compact, members in declared order, floats in
+// their shortest 32-bit form, non-finite as null, bad UTF-8 replaced.
+void write_json(std::string& out, const Anchor& a);
+void write_json(std::string& out, const Elsewhere& e);
+void write_json(std::string& out, const Section& s);
+std::string json_text(const Section& s);
 
-Json to_json(const Anchor& a, Floats floats);
-Json to_json(const Section& s, Floats floats);
-Json to_json(const std::vector<Section>& sections, Floats floats);
+// Value form (the "sections" event): floats widened to 64 bits (0.7 becomes
+// 0.699999988079071), keys sorted when written; the same members as the text form.
+Json to_json(const Anchor& a);
+Json to_json(const Elsewhere& e);
+Json to_json(const Section& s);
+Json to_json(const std::vector<Section>& sections);
 
 }  // namespace vantorel::types

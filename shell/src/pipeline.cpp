@@ -45,12 +45,13 @@ void Window::crosscheck(const crosscheck::CrossCheck& check) { app_.emit("crossc
 
 void Window::article(const article::Article& article) { app_.emit("article", article::to_json(article)); }
 
+// The event carries the text form (shortest floats); the text always parses.
 void Window::section(const types::Section& section) {
-  app_.emit("section", types::to_json(section, types::Floats::shortest));
+  app_.emit("section", util::parse_json(types::json_text(section)).value_or(Json::object()));
 }
 
 void Window::sections(const std::vector<types::Section>& sections) {
-  app_.emit("sections", Json{{"sections", types::to_json(sections, types::Floats::widened)}});
+  app_.emit("sections", Json{{"sections", types::to_json(sections)}});
 }
 
 void Window::provenance(const engine::Stamp& stamp, const std::vector<std::string>& ledger) {

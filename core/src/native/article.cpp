@@ -1,10 +1,83 @@
-// Stand-in until the assembly lands: an empty reading view.
 #include "native/article.h"
 
-namespace vantorel::native::article {
+#include <algorithm>
+#include <cmath>
 
-vantorel::article::Article build_inner(const vantorel::structure::StructureInput&, const pages::Texts&, const pages::Runs&) {
+#include "util/floats.h"
+#include "util/unicode.h"
+
+namespace vantorel::native::article {
+namespace {
+
+constexpr size_t kProseWords = 8;  // "more than seven words"
+
+bool prose(const lines::Line& line) { return util::word_count(line.text) >= kProseWords; }
+
+// A sentence goes on after a letter, a line-end hyphen, an opening bracket, a comma
+// or a semicolon.
+bool open_ending(std::string_view text) {
+  std::string_view t = util::trim_end(text);
+  if (t.empty()) return false;
+  size_t i = util::floor_char_boundary(t, t.size() - 1);
+  char32_t c = util::next_char(t, i);
+  return util::is_alphabetic(c) || c == 0x02 || c == '(' || c == ',' || c == ';';
+}
+
+bool same_type_size(float prev, float cur) {
+  return std::fabs(prev - cur) <= 0.1f * cur || (cur < prev && prev - cur <= 0.25f * prev);
+}
+
+}  // namespace
+
+// Stand-in until the assembly lands: an empty reading view.
+vantorel::article::Article build_inner(const vantorel::structure::StructureInput&, const pages::Texts&,
+                                       const pages::Runs&) {
   return {};
+}
+
+bool continues_sentence(std::span<const lines::Line> lines, size_t i) {
+  if (i == 0 || i >= lines.size()) return false;
+  const lines::Line& prev = lines[i - 1];
+  const lines::Line& cur = lines[i];
+  const float dy = cur.y - prev.y;
+  return prev.column == cur.column && cur.x0 - 0.02f <= prev.x0 && prev.x0 <= cur.x0 + 0.05f && prose(prev) &&
+         dy > 0 && dy <= 2 * std::fmax(prev.h, cur.h) && same_type_size(prev.h, cur.h) && open_ending(prev.text);
+}
+
+float text_height(const pages::Runs& pages) {
+  std::vector<float> heights;
+  for (const lines::PageRuns& p : pages) {
+    if (!p.runs) continue;
+    for (const lines::Line& line : lines::lines_of_page(p.page, *p.runs))
+      if (prose(line)) heights.push_back(line.h);
+  }
+  return util::upper_median(std::move(heights)).value_or(0.0f);
+}
+
+float pitch_of(std::span<const lines::Line> lines) {
+  std::vector<const lines::Line*> candidates;
+  for (const lines::Line& line : lines)
+    if (prose(line)) candidates.push_back(&line);
+  if (candidates.size() < 4) {
+    candidates.clear();
+    for (const lines::Line& line : lines) candidates.push_back(&line);
+  }
+  std::vector<float> gaps;
+  for (size_t k = 1; k < candidates.size(); ++k) {
+    const float gap = candidates[k]->y - candidates[k - 1]->y;
+    if (gap > 0.004f && gap < 0.06f) gaps.push_back(gap);
+  }
+  return util::upper_median(std::move(gaps)).value_or(0.02f);
+}
+
+// Stand-ins until the display extents land: no regions, and a box with nothing
+// inside it (its right and bottom edges lie before its left and top).
+std::vector<PageBox> figure_artwork(const pages::Runs&) { return {}; }
+
+std::vector<PageBox> table_extents(const pages::Runs&) { return {}; }
+
+Extent extent(std::span<const lines::Line>, size_t i, ExtentRules, float) {
+  return {Box{1, 1, 0, 0}, i};
 }
 
 }  // namespace vantorel::native::article

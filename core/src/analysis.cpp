@@ -229,7 +229,7 @@ class TextPath {
     auto& sections = doc_.sections;
     toc_levels::apply_outline(sections, c_.signals.outline, c_.texts);
 
-    const auto labels = native::headings::FigureLabels::build(c_.runs, pdf::artwork_pages(c_.signals.artwork));
+    const native::headings::FigureLabels labels(c_.runs, pdf::artwork_pages(c_.signals.artwork));
     auto is_label = [&](uint32_t page, std::string_view text) { return labels.is_label_text(c_.runs, page, text); };
 
     auto recovered = toc_vision::recover(c_.cfg, c_.pdf, sections, c_.pages, c_.observer);

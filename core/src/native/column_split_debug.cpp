@@ -3,9 +3,7 @@
 #include <charconv>
 #include <cmath>
 
-#include <fmt/format.h>
-
-#include "util/unicode.h"
+#include "util/debug_form.h"
 
 namespace vantorel::native::lines::split_debug {
 
@@ -21,24 +19,6 @@ std::string value(float v) {
 
 std::string value(bool v) { return v ? "true" : "false"; }
 
-std::string value(std::string_view text) {
-  std::string out = "\"";
-  util::for_each_char(text, [&](char32_t c, size_t, size_t) {
-    switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      case 0: out += "\\0"; break;
-      default:
-        if (util::is_control(c))
-          out += fmt::format("\\u{{{:x}}}", static_cast<uint32_t>(c));
-        else
-          util::append_utf8(out, c);
-    }
-  });
-  return out + "\"";
-}
+std::string value(std::string_view text) { return util::debug_quoted(text); }
 
 }  // namespace vantorel::native::lines::split_debug

@@ -9,6 +9,7 @@
 #include "native/bibliography_unnumbered.h"
 #include "native/columns.h"
 #include "native/text.h"
+#include "native/trace.h"
 #include "soft_hyphen.h"
 #include "util/numbers.h"
 #include "util/unicode.h"
@@ -168,7 +169,11 @@ size_t list_end(std::span<const Line> list) {
     const std::string& text = list[i].text;
     const bool stop_line = (back_matter_re().test(text) || legends_re().test(text)) && !long_numbered(text);
     if (stop_line) {
-      if (!resumes_after(list, i)) return i;
+      if (!resumes_after(list, i)) {
+        if (legends_re().test(text) && !back_matter_re().test(text)) trace::fire("bibliography.ends-at-legends");
+        return i;
+      }
+      trace::fire("bibliography.resumes-after-caption");
     } else if (i > 0 && references_heading_re().test(text)) {
       return i;
     }
@@ -194,6 +199,7 @@ std::vector<Start> numbered_starts(std::span<const Line> list) {
     if (continuation_re().test(text)) {
       auto m = url_entry_re().search(text);
       if (!m || util::digits_u32(m->str(text, 1)) != expected) continue;
+      trace::fire("bibliography.url-entry");
     }
     std::optional<uint32_t> n = entry_number(text);
     bool accepted = false;
@@ -309,7 +315,11 @@ std::vector<Entry> segment(std::span<const Line> lines) {
 void drop_running_lines(std::vector<Line>& lines, std::span<const std::string> running_keys) {
   if (running_keys.empty()) return;
   const std::set<std::string_view> keys(running_keys.begin(), running_keys.end());
-  std::erase_if(lines, [&](const Line& l) { return keys.contains(text::letter_key(l.text)); });
+  std::erase_if(lines, [&](const Line& l) {
+    if (!keys.contains(text::letter_key(l.text))) return false;
+    trace::fire("bibliography.running-line");
+    return true;
+  });
 }
 
 std::vector<Entry> from_pages(std::span<const lines::PageRuns> pages) {

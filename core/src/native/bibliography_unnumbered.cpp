@@ -9,6 +9,7 @@
 
 #include <fmt/format.h>
 
+#include "native/trace.h"
 #include "util/diag.h"
 #include "util/floats.h"
 #include "util/regex.h"
@@ -182,7 +183,7 @@ void hanging_starts(const Block& b, std::span<const Line> list, std::vector<size
     const bool one_liner = !next_indented && line.text.ends_with('.') && holds_year(line.text) &&
                            year_in(list, b.lines[p + 1], window_end(p + 1));
     if (debug)
-      diag::raw(fmt::format("  [bib] p{} margin {:.3} line {}: year_in_window {} next_indented {} one_liner {}",
+      diag::raw(fmt::format("  [bib] p{} margin {:.3f} line {}: year_in_window {} next_indented {} one_liner {}",
                             b.page, b.margin, util::first_chars(line.text, kDebugLineChars), window_year,
                             next_indented, one_liner));
     if (window_year && (next_indented || one_liner)) starts.push_back(k);
@@ -311,6 +312,7 @@ std::vector<Start> unnumbered_starts(std::span<const Line> list, bool headed) {
   for (const Block& b : layout.blocks) {
     if (b.lines.size() < 3 || b.flat) continue;
     if (first_line_indented(b, list)) {
+      trace::fire("bibliography.first-line-indented");
       first_line = true;
       continue;
     }

@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <string>
 
@@ -194,6 +195,57 @@ void on_destroy(GtkWidget*, gpointer) {
   gtk_main_quit();
 }
 
+// --- window placement ------------------------------------------------------
+
+// One coordinate of a placement request: a finite number within GTK's range, rounded.
+Result<int> coordinate(const Json& value, double low, const char* name) {
+  constexpr double kHigh = 32767;
+  if (!value.is_number()) return fail(fmt::format("window {} is not a number", name));
+  double v = value.get<double>();
+  if (!std::isfinite(v) || v < low || v > kHigh) return fail(fmt::format("window {} is out of range", name));
+  return static_cast<int>(std::lround(v));
+}
+
+// {op: "size"|"position", a, b} in logical pixels, which are GTK's own units. Under
+// Wayland the compositor ignores moves; the page ignores that, as it ignores refusals.
+Status place_window(GtkWindow* window, const char* text) {
+  auto message = util::parse_json(text ? text : "");
+  if (!message || !message->is_object()) return fail("malformed window request");
+  const std::string op = message->value("op", "");
+  const bool size = op == "size";
+  if (!size && op != "position") return fail("unknown window operation");
+  auto a = coordinate(message->value("a", Json()), size ? 1 : -32768, size ? "width" : "x");
+  if (!a) return fail(a.error());
+  auto b = coordinate(message->value("b", Json()), size ? 1 : -32768, size ? "height" : "y");
+  if (!b) return fail(b.error());
+  if (!window) return fail("the window is closed");
+  if (size)
+    gtk_window_resize(window, *a, *b);
+  else
+    gtk_window_move(window, *a, *b);
+  return {};
+}
+
+gboolean on_window_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply, gpointer) {
+  char* text = jsc_value_is_string(value) ? jsc_value_to_string(value) : nullptr;
+  GtkWidget* widget = the_window().window;
+  Status placed = place_window(widget ? GTK_WINDOW(widget) : nullptr, text);
+  g_free(text);
+  if (!placed) {
+    webkit_script_message_reply_return_error_message(reply, placed.error().c_str());
+    return TRUE;
+  }
+  JSCValue* done = jsc_value_new_null(jsc_value_get_context(value));
+  webkit_script_message_reply_return_value(reply, done);
+  g_object_unref(done);
+  return TRUE;
+}
+
+void install_window_operations(WebKitUserContentManager* ucm) {
+  webkit_user_content_manager_register_script_message_handler_with_reply(ucm, "vtwindow", nullptr);
+  g_signal_connect(ucm, "script-message-with-reply-received::vtwindow", G_CALLBACK(on_window_message), nullptr);
+}
+
 // --- automation ------------------------------------------------------------
 
 WebKitWebView* on_create_web_view(WebKitAutomationSession*, gpointer) { return the_window().view; }
@@ -287,6 +339,7 @@ Result<Application> Builder::build(context::Context ctx) {
   WebKitWebContext* web = make_web_context(w);
   WebKitUserContentManager* ucm = webkit_user_content_manager_new();
   install_bridge(ucm, std::move(invoke_), app, w.state);
+  install_window_operations(ucm);
   make_window(w, web, ucm);
   g_object_unref(ucm);
   g_object_unref(web);

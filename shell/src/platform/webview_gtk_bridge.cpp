@@ -15,6 +15,7 @@ constexpr const char* kBridgeScript = R"JS((() => {
   'use strict';
   if (window.vtBridge) return;
   const ipc = window.webkit.messageHandlers.ipc;
+  const placement = window.webkit.messageHandlers.vtwindow;
   const listeners = new Map();
   const channels = new Map();
   let nextChannel = 1;
@@ -95,8 +96,15 @@ constexpr const char* kBridgeScript = R"JS((() => {
     if (c && c.onmessage) { try { c.onmessage(message); } catch (e) { report(e); } }
   }
 
+  // The main window's size and position in logical pixels; refused for values that are not numbers.
+  const place = (op, a, b) => placement.postMessage(JSON.stringify({ op, a, b }));
+  const setWindowSize = (width, height) => place('size', width, height);
+  const setWindowPosition = (x, y) => place('position', x, y);
+
   Object.defineProperty(window, 'vtBridge', {
-    value: Object.freeze({ invoke, listen, unlisten, Channel, _emit: emit, _deliver: deliver }),
+    value: Object.freeze({
+      invoke, listen, unlisten, Channel, setWindowSize, setWindowPosition, _emit: emit, _deliver: deliver,
+    }),
     writable: false, configurable: false, enumerable: false,
   });
 })();)JS";

@@ -105,6 +105,30 @@ TEST_F(window_e2e, ACallbackChannelIsDecoded) {
   EXPECT_EQ(r["error"].get<std::string>().find("invalid argument"), std::string::npos) << r;
 }
 
+TEST_F(window_e2e, TheWindowTakesASizeAndAPositionAndRefusesNonsense) {
+  // The window reports its new geometry once the X server has applied it: poll, with a limit.
+  Json r = run(R"JS(
+    const b = window.vtBridge;
+    const refusals = Promise.allSettled([
+      b.setWindowSize(0, 600), b.setWindowSize(900, 'tall'), b.setWindowPosition(NaN, 10), b.setWindowPosition(1e9, 0),
+    ]).then(rs => rs.map(x => x.status === 'rejected' ? x.reason.message : 'accepted'));
+    const settled = (test, limit) => new Promise(resolve => {
+      const started = Date.now();
+      const poll = () => (test() || Date.now() - started > limit ? resolve(test()) : setTimeout(poll, 50));
+      poll();
+    });
+    Promise.all([b.setWindowSize(900.4, 640), b.setWindowPosition(30, 40)])
+      .then(answers => settled(() => outerWidth === 900 && outerHeight === 640 && screenX === 30 && screenY === 40, 10000)
+        .then(placed => refusals.then(refused => done({ answers, placed, refused,
+          seen: [outerWidth, outerHeight, screenX, screenY] }))))
+      .catch(e => done({ failed: String(e) }));
+  )JS");
+  EXPECT_EQ(r["answers"], Json::parse("[null, null]")) << r;
+  EXPECT_EQ(r["placed"], true) << r;
+  EXPECT_EQ(r["refused"], Json::parse(R"(["window width is out of range", "window height is not a number",
+    "window x is not a number", "window x is out of range"])")) << r;
+}
+
 TEST_F(window_e2e, ThePageKeepsItsOriginAndOpensNoSecondView) {
   Json r = run(R"JS(
     const opened = window.open('app://localhost/index.html');

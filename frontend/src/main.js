@@ -1,9 +1,22 @@
-// The front end's entry module: starts the page in a fixed order and ends the boot page's
-// error fallback once its first steps have run.
+// The front end's entry module: starts the page in a fixed order, places the window, creates
+// every view once and wires them, switches between the library and the workspace, opens PDFs and
+// routes the open manuscript's analysis run to the views.
+import { createCoreAdapter } from './core-adapter.js';
+import { shellBridge } from './core-bridge.js';
+import { createCoreOpQueue } from './core-op-queue.js';
+import { html, setHtml } from './html.js';
 import { hydrateIcons } from './icons.js';
+import { createLibraryStore } from './library-store.js';
 import { createMoreMenu } from './more-menu.js';
 import { installDetailsMotion } from './motion.js';
+import { installCentreBar, installResizers, placeToggleAndLibrary, watchWorkspaceClasses } from './pane-layout.js';
+import * as pending from './pending-views.js';
+import { installRail } from './rail.js';
+import { createRunRecorder } from './run-recorder.js';
+import { spinner } from './spinner.js';
+import { isPlainObject } from './storage.js';
 import { installTooltips } from './tooltip.js';
+import { installUiScale, setUiScale } from './ui-scale.js';
 
 // Names of the boot page's regions that views receive; each is the element's id.
 const REGISTRY_IDS = [
@@ -18,17 +31,771 @@ const REGISTRY_IDS = [
   'reportsScope', 'reportsEmail', 'reportsDownload', 'issuesStatus',
 ];
 
+const NUDGE_MS = 600;
+const RELAYOUT_MS = 250;
+const ARTICLE_MEASURE = 700;
+const SUBJECT_CHARS = 200;
+const GUIDELINE_LANES = ['essential-guidelines', 'matched-guidelines', 'statistics-guidelines'];
+const COUNT_TOGGLES = new Set(['counts', 'numbers', 'openalex-authors', 'registry-references', 'ror-affiliations']);
+
+const noop = () => {};
+const byId = (id) => document.getElementById(id);
+const testHooks = new URLSearchParams(location.search).has('testHooks');
+
 function elementRegistry() {
   const els = {};
-  for (const id of REGISTRY_IDS) els[id] = document.getElementById(id);
+  for (const id of REGISTRY_IDS) els[id] = byId(id);
   els.paneLeft = document.querySelector('.pane-left');
   els.runTitle = document.querySelector('#runModal .run-title');
   return els;
 }
 
+// Inside the shell the window takes the left half of the screen, at 90 % of its height and
+// vertically centred; outside it, or when the shell refuses, it stays as it is.
+async function placeWindow() {
+  const shell = shellBridge();
+  if (!shell) return;
+  try {
+    const [{ currentWindow }, { LogicalPosition, LogicalSize }] = await Promise.all([import('./window.js'), import('./dpi.js')]);
+    const { availWidth: W, availHeight: H } = window.screen;
+    const X = Number(window.screen.availLeft) || 0;
+    const Y = Number(window.screen.availTop) || 0;
+    const width = Math.round(0.5 * W);
+    const height = Math.round(0.9 * H);
+    const win = currentWindow(shell);
+    await win.setSize(new LogicalSize(width, height));
+    await win.setPosition(new LogicalPosition(X, Y + Math.round((H - height) / 2)));
+  } catch {
+    // the window keeps its configured size and place
+  }
+}
+
+// A view that fails to start must not take the page with it: it is logged and stands in as a
+// view whose every method does nothing.
+const inertView = new Proxy({}, { get: () => noop });
+function makeView(name, factory) {
+  try {
+    return factory() ?? inertView;
+  } catch (error) {
+    console.error(`${name} could not start`, error);
+    return inertView;
+  }
+}
+
+function loadingBlock(text) {
+  return html`<div class="loading-block">${spinner()}<span class="loading-text">${text}</span></div>`;
+}
+
+const countsTextOf = (counts) => [counts?.abstractText, counts?.bodyText]
+  .filter((text) => typeof text === 'string' && text !== '').join('\n');
+
+const sectionsNoun = (n) => `${n} ${n === 1 ? 'section' : 'sections'}`;
+
+const firstChars = (text, n) => Array.from(text).slice(0, n).join('');
+
+// A record of an earlier engine keeps its references as a plain list.
+function madeByEarlierEngine(record) {
+  const crosscheck = record?.crosscheck;
+  return isPlainObject(crosscheck) && 'references' in crosscheck && !Array.isArray(crosscheck.references?.references);
+}
+
+const hasArticle = (article) => (article?.sections?.length ?? 0) > 0 || (article?.abstractParagraphs?.length ?? 0) > 0;
+const hasTables = (article) => Array.isArray(article?.displayItems) && article.displayItems.some((d) => d?.kind === 'table');
+
+const isPdfFile = (file) => file?.type === 'application/pdf' || /\.pdf$/i.test(file?.name ?? '');
+
+const metaOf = (file) => ({ pdfKey: `${file.name}:${file.size}`, name: file.name, size: file.size });
+
+// --- start-up, steps 1 to 8 ---------------------------------------------------------------------
+
 installDetailsMotion(document);
+placeWindow();
 const els = elementRegistry();
-createMoreMenu({ button: els.moreBtn, menu: els.moreMenu });
+const moreMenu = createMoreMenu({ button: els.moreBtn, menu: els.moreMenu });
 window.__vtBooted = true;
 hydrateIcons(document);
 installTooltips(document);
+installUiScale();
+
+const state = {
+  openKey: '',
+  analysingKey: null,
+  docText: '',
+  countsText: '',
+  view: 'article',
+  articleState: 'absent',
+  formatCard: null,
+};
+
+const isOpenKey = (pdfKey) => state.openKey !== '' && state.openKey === pdfKey;
+const isAnalysing = () => state.openKey !== '' && state.openKey === state.analysingKey;
+const workspaceShown = () => !els.workspace.hidden;
+let rail = null;
+let centre = null;
+
+// --- step 9 ----------------------------------------------------------------------------------
+
+const core = createCoreAdapter();
+const queue = createCoreOpQueue();
+const library = createLibraryStore({ shell: shellBridge() });
+const articleView = { ...pending.articleView };
+
+// The views, each created once; later steps and the flows below reach them only through here.
+const views = {};
+views.setup = makeView('engine set-up', () => pending.createSetupView({
+  els, core, onReaderVersion: (n) => views.library?.setReaderVersion(n),
+}));
+views.pages = makeView('page column', () => pending.createPageColumn({
+  column: els.pdfPages,
+  progress: els.pageProgress,
+  onPageFallback: (generation, page) => core.pageDataUrl(generation, page).catch(() => null),
+}));
+views.locator = makeView('locate', () => pending.createLocator({
+  pdfPages: els.pdfPages,
+  articleView: els.articleView,
+  pageProgress: els.pageProgress,
+  getView: () => state.view,
+  setView,
+  articleReady: () => state.articleState === 'ready',
+  setBusyStatus,
+  scrollToWrap: (element) => views.pages.scrollToWrap(element),
+  onNotFound,
+}));
+if (testHooks) window.__locateQuote = (...args) => views.locator.locateQuote(...args);
+const tocOn = () => views.host?.isEnabled('toc') ?? true;
+views.contents = makeView('contents', () => pending.createContents({
+  els,
+  isEnabled: tocOn,
+  locateQuote: (...args) => views.locator.locateQuote(...args),
+  scrollToPage: (n) => views.pages.scrollToPage(n),
+  getView: () => state.view,
+  getDocText: () => state.countsText || state.docText,
+}));
+views.tuck = makeView('contents sidebar', () => pending.createContentsTuck({
+  workspace: els.workspace, pane: els.paneLeft, toggle: byId('tocToggle'), toc: els.toc, isEnabled: tocOn,
+}));
+new MutationObserver(() => views.tuck.apply()).observe(els.paneLeft, { attributes: true, attributeFilter: ['hidden'] });
+views.library = makeView('library', () => pending.createLibraryView({
+  els, library, onOpen, onReanalyze, numbersOn: () => views.host?.isEnabled('numbers') ?? true,
+}));
+
+// --- step 10 ---------------------------------------------------------------------------------
+
+const getRecord = () => library.getRecord(state.openKey) ?? {};
+const locateQuote = (...args) => views.locator.locateQuote(...args);
+const chatComplete = (...args) => core.chatComplete(...args);
+
+function getCtx() {
+  const live = state.openKey ? recorder.liveSections(state.openKey) : null;
+  return {
+    pdfKey: state.openKey,
+    docText: state.docText,
+    record: getRecord(),
+    sections: live ?? (isAnalysing() ? [] : null),
+    llm: { chatComplete },
+    locateQuote,
+  };
+}
+
+views.chat = makeView('chat', () => pending.mountChat({
+  getDocText: () => state.docText, getPdfKey: () => state.openKey, getAnalysis: getRecord, chatComplete, locateQuote,
+}));
+views.comments = makeView('comments', () => pending.mountComments({
+  pdfPages: els.pdfPages,
+  articleView: els.articleView,
+  getPdfKey: () => state.openKey,
+  getCtx,
+  locateQuote,
+  activateCommentTab: () => rail?.openPlace('comment'),
+  onAsk(passage) {
+    rail?.openPlace('chat');
+    views.chat.setAnchor(passage);
+  },
+  canAskNow: () => views.host?.isEnabled('chat') ?? false,
+}));
+const recorder = createRunRecorder({ saveAnalysis: library.putRecord, runCoreOp: queue.runCoreOp });
+views.results = makeView('results panel', () => pending.createResultsPanel({
+  els,
+  locateQuote,
+  jumpMention: (...args) => views.locator.jumpMention(...args),
+  getPdfKey: () => state.openKey,
+  collectPluginIssues: () => views.host?.collectIssues() ?? [],
+  countsEnabled: () => views.host?.isEnabled('counts') ?? true,
+  isAnalysing,
+  lookupAuthors: core.lookupAuthors ?? null,
+  checkReference: core.checkReference ?? null,
+  lookupAffiliations: core.lookupAffiliations ?? null,
+  lookupEnabled: (id) => views.host?.isActive(id) ?? false,
+  tileEnabled: (tile) => views.host?.isEnabled(`tile-${tile}`) ?? true,
+  numbersEnabled: () => views.host?.isEnabled('numbers') ?? true,
+  lookupAutoRun: (id) => views.host?.isAutoRun(id) ?? false,
+  commentsEnabled: () => views.host?.isEnabled('comments') ?? true,
+  getDocText: () => state.docText,
+  saveExport: core.saveExport,
+  guidelineLanes,
+  openUrl: core.openUrl,
+  chatComplete,
+}));
+views.host = makeView('plugin host', () => pending.createChecksHost({
+  sectionEl: byId('checksPlugins'),
+  groupEls: { guidelines: byId('guidelinesPlugins') },
+  customize: {
+    root: byId('checksModal'), backdrop: byId('checksBackdrop'), close: byId('checksModalClose'),
+    facets: byId('checksFacets'), list: byId('checksPluginList'), services: { core },
+  },
+  guides: {
+    root: byId('guidesModal'), backdrop: byId('guidesBackdrop'), close: byId('guidesModalClose'),
+    facets: byId('guidesFacets'), body: byId('guidesBody'), search: byId('guidesSearch'),
+  },
+  getCtx,
+  helpers: {
+    locateQuote,
+    openResultsView: (view) => views.results.openResultsView(view),
+    jumpMention: (...args) => views.locator.jumpMention(...args),
+    showFormattedArticle: () => setView('article'),
+  },
+  onToggle,
+  onAutoRun: () => views.results.refreshCounts(),
+}));
+views.tuck.apply();
+views.similar = makeView('similar publications', () => pending.createSimilarSearch({
+  core,
+  getCtx,
+  getPdfKey: () => state.openKey,
+  enabled: () => views.host.isEnabled('similar-publications'),
+  panelEl: byId('similarPanel'),
+  onChange: () => views.review?.render(),
+}));
+views.styles = makeView('journal styles', () => pending.createStylesPanel({
+  panelEl: byId('stylesPanel'),
+  enabled: () => views.host.isEnabled('journal-styles'),
+  getRecord,
+  articleState: () => state.articleState,
+  sheet: () => els.articleView.querySelector('.article-sheet'),
+  readReferences: (style) => articleView.readReferences(els.articleView.querySelector('.article-sheet'), style),
+  showArticle: () => {
+    if (state.articleState === 'ready') setView('article');
+  },
+}));
+views.review = makeView('AI review', () => pending.mountAiReview({
+  similar: views.similar,
+  openSimilar: () => rail?.openPlace('similar'),
+  core,
+  getCtx,
+  getPdfKey: () => state.openKey,
+  getMaterial: () => views.results.reviewMaterial(),
+  checks: views.host,
+  openPlace: (place) => rail?.openPlace(place),
+  openResultsView: (view) => views.results.openResultsView(view),
+  locateQuote,
+  summaryEl: byId('aiReviewSummary'),
+  cardsEl: byId('aiReviewCards'),
+}));
+byId('browseGuidesBtn')?.addEventListener('click', () => views.host.openGuidesModal());
+views.devTools = makeView('developer tools', () => pending.createDevTools({
+  els,
+  openChecksModal: (...args) => views.host.openChecksModal(...args),
+  reanalyzeCurrent,
+  saveExport: core.saveExport,
+  sessionRuns: recorder.sessionRuns,
+}));
+views.find = makeView('find', () => pending.createFind({
+  pdfPages: els.pdfPages,
+  findBar: els.findBar,
+  input: byId('findInput'),
+  count: byId('findCount'),
+  prev: byId('findPrev'),
+  next: byId('findNext'),
+  close: byId('findClose'),
+  getScope: () => (state.view === 'article'
+    ? { container: els.articleView, roots: [els.articleView] }
+    : { container: els.pdfPages, roots: [...els.pdfPages.querySelectorAll('.pdf-text-layer')] }),
+}));
+
+function guidelineLanes() {
+  const plugins = views.host.plugins?.() ?? [];
+  return GUIDELINE_LANES.map((id) => plugins.find((p) => p.id === id)).filter(Boolean).map((plugin) => ({
+    id: plugin.id,
+    label: plugin.label || plugin.id,
+    enabled: views.host.isEnabled(plugin.id),
+    result: views.host.storedResult(plugin.id),
+  }));
+}
+
+function onToggle(id) {
+  const countsToggle = COUNT_TOGGLES.has(id) || id.startsWith('tile-');
+  if (countsToggle) views.results.refreshCounts();
+  // Number consistency is a count tile and a place at once: both follow its switch.
+  if (id === 'toc') views.contents.applyVisibility();
+  else if (!countsToggle || id === 'numbers') rail?.applyPlaceVisibility();
+  if (id === 'journal-styles') {
+    const sheet = els.articleView.querySelector('.article-sheet');
+    if (sheet) articleView.readReferences(sheet, views.styles.currentStyle());
+    drawFormat();
+  }
+}
+
+function onNotFound(text) {
+  const record = library.getRecord(state.openKey);
+  pending.recordObservation({
+    pdfKey: state.openKey,
+    subject: firstChars(`jump:${text}`, SUBJECT_CHARS),
+    text,
+    verdict: 'incorrect',
+    source: 'auto',
+    engine: record?.engine ?? null,
+  });
+}
+
+// --- step 11: the formatted article follows the width of its view ----------------------------
+
+let relayoutTimer = 0;
+function scheduleRelayout() {
+  clearTimeout(relayoutTimer);
+  relayoutTimer = setTimeout(() => articleView.layoutArticle(els.articleView), RELAYOUT_MS);
+}
+
+function fitArticleZoom() {
+  const view = els.articleView;
+  const cs = getComputedStyle(view);
+  const width = view.clientWidth - (Number.parseFloat(cs.paddingLeft) || 0) - (Number.parseFloat(cs.paddingRight) || 0);
+  if (!(width > 0)) return;
+  const zoom = Math.min(2.2, Math.max(0.75, width / ARTICLE_MEASURE));
+  const current = Number.parseFloat(cs.getPropertyValue('--art-zoom'));
+  if (Number.isFinite(current) && Math.abs(zoom - current) < 0.005) return;
+  view.style.setProperty('--art-zoom', zoom.toFixed(3));
+  scheduleRelayout();
+}
+
+new ResizeObserver(() => {
+  fitArticleZoom();
+  scheduleRelayout();
+}).observe(els.articleView);
+els.articleView.addEventListener('scroll', scheduleRelayout, { passive: true });
+
+// --- step 12: pane layout and rail -----------------------------------------------------------
+
+const centreLeft = document.querySelector('.center-left');
+const tocToggle = byId('tocToggle');
+installResizers(els.workspace, {
+  isResultsPanelOpen: () => views.results.isResultsPanelOpen(),
+  sizeResultsPanel: () => views.results.sizeResultsPanel(),
+});
+rail = installRail({
+  workspace: els.workspace,
+  moreMenu,
+  hooks: {
+    isResultsPanelOpen: () => views.results.isResultsPanelOpen(),
+    closeResults: () => views.results.closeResults(),
+    refreshChat: () => views.chat.refresh(),
+    refreshComments: () => views.comments.refresh(),
+    renderReview: () => views.review.render(),
+    openSimilar: () => views.similar.open(),
+    plugins: () => views.host.plugins(),
+    isEnabled: (id) => views.host.isEnabled(id),
+    isWorkspaceShown: workspaceShown,
+  },
+});
+centre = installCentreBar({
+  bar: document.querySelector('.center-bar'),
+  left: centreLeft,
+  findBar: els.findBar,
+  findToggle: byId('findToggle'),
+  findInput: byId('findInput'),
+  findClose: byId('findClose'),
+  formatBtn: els.formatBtn,
+  watched: [els.newBtn, tocToggle],
+});
+
+function placeBarItems() {
+  placeToggleAndLibrary({
+    workspace: els.workspace,
+    left: centreLeft,
+    toggle: tocToggle,
+    library: els.newBtn,
+    leftBar: els.leftBar,
+    titleRow: byId('tocTitleRow'),
+    layout: centre.layout,
+  });
+}
+
+// --- the shell's flows -----------------------------------------------------------------------
+
+function setBusyStatus(text) {
+  const line = els.pdfPages.querySelector('.loading-block .loading-text');
+  if (line) line.textContent = text;
+}
+
+const dropLoadingBlock = () => els.pdfPages.querySelector('.loading-block')?.remove();
+
+function setPagesNotice(counts) {
+  const notice = byId('paneNotice');
+  if (!notice) return;
+  const n = counts?.pagesRead;
+  const t = counts?.pagesTotal;
+  const show = typeof n === 'number' && typeof t === 'number' && n > 0 && t > n;
+  notice.textContent = show
+    ? `Read the first ${n} of ${t} pages. Pages after ${n} are not in the checks, the counts or the article.`
+    : '';
+  notice.hidden = !show;
+}
+
+function setView(view) {
+  const next = view === 'article' ? 'article' : 'pdf';
+  const changed = next !== state.view;
+  state.view = next;
+  els.pdfPages.hidden = next !== 'pdf';
+  els.articleView.hidden = next !== 'article';
+  drawFormat();
+  if (changed) views.find.refresh();
+}
+
+function drawFormat() {
+  state.formatCard ??= makeView('format card', () => pending.createFormatCard({
+    button: els.formatBtn,
+    onToggle: () => setView(state.view === 'article' ? 'pdf' : 'article'),
+    record: () => views.host.record('typesetting'),
+    style: () => (views.host.isEnabled('journal-styles')
+      ? {
+        name: els.articleView.querySelector('.article-sheet')?.dataset.styleName || 'Vantorel',
+        open: () => rail?.openPlace('styles'),
+      }
+      : null),
+  }));
+  state.formatCard.draw({
+    hidden: state.articleState === 'absent',
+    shown: state.view === 'article',
+    pending: state.articleState === 'pending',
+  });
+  views.styles.render();
+}
+
+function setArticlePending() {
+  state.articleState = 'pending';
+  views.results.setArticle(null);
+  setHtml(els.articleView, html`<div class="article-pending">${loadingBlock('Formatting the article…')}
+<p class="article-pending-note">Laying out the headings, figures and tables. The original PDF is ready now.</p></div>`);
+  setView('article');
+}
+
+function applyArticle(record) {
+  if (!hasArticle(record?.article)) {
+    state.articleState = 'absent';
+    els.articleView.replaceChildren();
+    setView('pdf');
+    return;
+  }
+  state.articleState = 'ready';
+  const sheet = articleView.buildArticleSheet(record);
+  els.articleView.replaceChildren(sheet);
+  articleView.fillCrops(els.articleView);
+  articleView.readReferences(sheet, views.styles.currentStyle());
+  drawFormat();
+}
+
+function redrawPlaces({ autoRun = false } = {}) {
+  views.host.render({ autoRun });
+  views.review.render();
+  views.similar.render();
+}
+
+function openWorkspace({ analysing = false } = {}) {
+  views.contents.setTitle('');
+  setPagesNotice(null);
+  views.find.clear();
+  els.findBar.hidden = false;
+  els.landing.hidden = true;
+  els.workspace.hidden = false;
+  els.newBtn.hidden = false;
+  placeBarItems();
+  rail.applyPlaceVisibility();
+  rail.tips.visit();
+  els.pdfPages.replaceChildren();
+  els.toc.replaceChildren();
+  els.tocStatus.textContent = '';
+  els.counts.replaceChildren();
+  views.results.clearSummary();
+  redrawPlaces();
+  setArticlePending();
+  if (analysing) setView('pdf');
+}
+
+function showLibrary() {
+  views.results.closeResults();
+  views.find.clear();
+  els.findBar.hidden = true;
+  centre.layout();
+  els.workspace.hidden = true;
+  els.newBtn.hidden = true;
+  els.issuesReportBtn.hidden = true;
+  els.landing.hidden = false;
+  els.pdfPages.replaceChildren();
+  state.openKey = '';
+  state.docText = '';
+  state.countsText = '';
+  redrawPlaces();
+  views.library.render();
+}
+
+// The open manuscript's run: every view hook first checks that its manuscript is still open.
+function runOpenManuscript(meta, start, busy = 'Reading on this device…') {
+  state.openKey = meta.pdfKey;
+  state.analysingKey = meta.pdfKey;
+  state.docText = '';
+  state.countsText = '';
+  views.chat.refresh();
+  views.comments.refresh();
+  views.contents.render([]);
+  setHtml(els.pdfPages, loadingBlock('Rendering pages…'));
+  views.pages.resetPages();
+  setHtml(els.counts, loadingBlock('Computing counts…'));
+  views.results.clearSummary();
+  redrawPlaces();
+  setBusyStatus(busy);
+  views.contents.startProgress();
+
+  const isOpen = () => isOpenKey(meta.pdfKey);
+  const whileOpen = (fn) => (...args) => {
+    if (isOpen()) fn(...args);
+  };
+  const labels = new Set();
+  const view = {
+    status: whileOpen((text) => setBusyStatus(text)),
+    stage: whileOpen((id) => views.contents.setStage(id)),
+    page: whileOpen((page) => {
+      if (page?.total > 0) views.contents.setRenderPct(page.page / page.total);
+      views.pages.streamPage(page);
+      articleView.fillCrops(els.articleView);
+      views.locator.runPendingJumpFor(page?.page);
+    }),
+    docText: whileOpen((text) => {
+      state.docText = text;
+    }),
+    section: whileOpen((section) => views.contents.addSection(section, labels)),
+    sections: whileOpen((sections) => views.contents.render(sections)),
+    article: whileOpen((article, record) => {
+      articleView.markTablesPending(article);
+      views.results.setArticle(article);
+      applyArticle(record);
+    }),
+    table: whileOpen((item) => {
+      articleView.markTablesPending({ displayItems: [item] }, false);
+      articleView.replaceTableFigure(els.articleView, item);
+      articleView.fillCrops(els.articleView);
+    }),
+    tableSeat: whileOpen((item) => {
+      if (item.absent) articleView.markTablesPending({ displayItems: [item] }, false);
+      articleView.replaceTableFigure(els.articleView, item);
+      articleView.fillCrops(els.articleView);
+    }),
+    counts: whileOpen((counts) => {
+      state.countsText = countsTextOf(counts);
+      views.contents.setTitle(typeof counts?.title === 'string' ? counts.title : '');
+      setPagesNotice(counts);
+      views.results.renderCounts(counts);
+    }),
+    crosscheck: whileOpen((crosscheck, record) => {
+      views.results.setCrossCheck(crosscheck);
+      if (record.counts) views.results.renderCounts(record.counts);
+    }),
+    done(record) {
+      if (state.analysingKey === record.pdfKey) state.analysingKey = null;
+      if (isOpen()) {
+        views.pages.flushRemaining();
+        views.locator.flushPendingJump();
+        views.contents.finishProgress();
+        views.contents.render(record.sections);
+        articleView.markTablesPending(record.article, false);
+        applyArticle(record);
+        articleView.markMissingCrops(els.articleView);
+        els.tocStatus.textContent = `Done · ${sectionsNoun(record.sections.length)}`;
+        dropLoadingBlock();
+        views.results.analysisSettled();
+      }
+      views.library.render();
+      if (isOpenKey(record.pdfKey)) redrawPlaces({ autoRun: true });
+    },
+    error(message, record) {
+      if (state.analysingKey === meta.pdfKey) state.analysingKey = null;
+      views.library.render();
+      if (!isOpen()) return;
+      if (state.articleState === 'pending') {
+        state.articleState = 'absent';
+        setView('pdf');
+      }
+      if (hasTables(record.article)) {
+        articleView.markTablesPending(record.article, false);
+        if (state.articleState === 'ready') applyArticle(record);
+      }
+      views.results.analysisSettled();
+      redrawPlaces();
+      views.pages.hideProgress();
+      views.contents.finishProgress();
+      els.tocStatus.textContent = `Error: ${message}`;
+      dropLoadingBlock();
+    },
+  };
+  return recorder.run(meta, start, view, { front: true });
+}
+
+function analyzeFile(file) {
+  openWorkspace({ analysing: true });
+  return runOpenManuscript(metaOf(file), (hooks) => core.analyze(file, hooks, { toc: tocOn() }));
+}
+
+function reanalyzeCurrent(busy) {
+  const pdfKey = state.openKey;
+  if (!pdfKey || typeof core.reanalyze !== 'function') return undefined;
+  const record = library.getRecord(pdfKey);
+  const meta = { pdfKey, name: record?.name ?? '', size: record?.size ?? 0 };
+  return runOpenManuscript(meta, (hooks) => core.reanalyze(pdfKey, hooks), busy);
+}
+
+function onReanalyze(pdfKey, busy = 'Re-analyzing this manuscript…') {
+  if (!library.getRecord(pdfKey) || typeof core.reanalyze !== 'function') return;
+  openWorkspace({ analysing: true });
+  state.openKey = pdfKey;
+  state.docText = '';
+  state.countsText = '';
+  views.chat.refresh();
+  views.comments.refresh();
+  reanalyzeCurrent(busy);
+}
+
+function onOpen(pdfKey) {
+  const record = library.getRecord(pdfKey);
+  if (!record) return;
+  if (madeByEarlierEngine(record)) {
+    onReanalyze(pdfKey, 'Updating this manuscript to the latest engine…');
+    return;
+  }
+  openWorkspace();
+  state.openKey = pdfKey;
+  state.docText = typeof record.docText === 'string' ? record.docText : '';
+  state.countsText = countsTextOf(record.counts);
+  const sections = Array.isArray(record.sections) ? record.sections : [];
+  views.contents.setTitle(record.title || record.counts?.title || '');
+  views.contents.render(sections);
+  views.results.setCrossCheck(record.crosscheck ?? null);
+  views.results.setArticle(record.article ?? null);
+  if (record.counts) {
+    views.results.renderCounts(record.counts);
+    setPagesNotice(record.counts);
+  }
+  views.chat.refresh();
+  views.comments.refresh();
+  redrawPlaces();
+  applyArticle(record);
+  els.tocStatus.textContent = `${sectionsNoun(sections.length)} · from library`;
+  setHtml(els.pdfPages, loadingBlock('Loading pages…'));
+  views.pages.resetPages();
+  reloadPages(pdfKey);
+}
+
+function reloadPages(pdfKey) {
+  const whileOpen = (fn) => (...args) => {
+    if (isOpenKey(pdfKey)) fn(...args);
+  };
+  const endOfPages = () => {
+    views.pages.flushRemaining();
+    views.locator.flushPendingJump();
+    articleView.fillCrops(els.articleView);
+    articleView.markMissingCrops(els.articleView);
+    dropLoadingBlock();
+  };
+  queue.runCoreOp((hooks) => core.openFromLibrary(pdfKey, hooks), {
+    onDocText: whileOpen((text) => {
+      if (state.docText) return;
+      state.docText = text;
+      views.chat.refresh();
+    }),
+    onPage: whileOpen((page) => {
+      views.pages.streamPage(page);
+      articleView.fillCrops(els.articleView);
+      views.locator.runPendingJumpFor(page?.page);
+    }),
+    onStatus: whileOpen((text) => setBusyStatus(text)),
+    onDone: whileOpen(endOfPages),
+    onError: whileOpen((message) => {
+      views.pages.hideProgress();
+      dropLoadingBlock();
+      els.tocStatus.textContent = `Could not load pages: ${message}`;
+    }),
+  }, { front: true });
+}
+
+function nudgeSetup() {
+  const card = els.setupCard;
+  card.classList.remove('nudge');
+  void card.offsetWidth; // restart the nudge when it is already playing
+  card.classList.add('nudge');
+  clearTimeout(nudgeSetup.timer);
+  nudgeSetup.timer = setTimeout(() => card.classList.remove('nudge'), NUDGE_MS);
+}
+
+// Several PDFs at once: the new ones run in the background, each with its job row.
+function queueInBackground(files) {
+  showLibrary();
+  views.library.showAll();
+  for (const file of files) {
+    const meta = metaOf(file);
+    if (library.getRecord(meta.pdfKey) || views.library.hasJob(meta.pdfKey)) continue;
+    views.library.addJob(meta);
+    recorder.run(meta, (hooks) => core.analyze(file, hooks, { toc: tocOn() }), {
+      status: (text) => views.library.setJobStatus(meta.pdfKey, text),
+      done: () => views.library.removeJob(meta.pdfKey),
+      error: (message) => views.library.failJob(meta.pdfKey, message),
+    });
+  }
+  views.library.render();
+}
+
+function openFiles(list) {
+  const files = [...(list ?? [])].filter(isPdfFile);
+  if (files.length === 0) return;
+  if (!views.setup.isReady()) {
+    nudgeSetup();
+    return;
+  }
+  if (files.length === 1) analyzeFile(files[0]);
+  else queueInBackground(files);
+}
+
+// --- steps 13 and 14 -------------------------------------------------------------------------
+
+library.loadLibrary().then(() => views.library.render());
+
+els.pickBtn.addEventListener('click', () => els.file.click());
+els.file.addEventListener('change', () => {
+  openFiles(els.file.files);
+  els.file.value = '';
+});
+els.newBtn.addEventListener('click', showLibrary);
+
+const root = document.documentElement;
+for (const type of ['dragenter', 'dragover']) {
+  document.addEventListener(type, (event) => {
+    event.preventDefault();
+    if (!els.landing.hidden) els.dropzone.classList.add('hot');
+  });
+}
+document.addEventListener('dragleave', (event) => {
+  if (event.target === root) els.dropzone.classList.remove('hot');
+});
+document.addEventListener('drop', (event) => {
+  event.preventDefault();
+  els.dropzone.classList.remove('hot');
+  openFiles(event.dataTransfer?.files);
+});
+
+watchWorkspaceClasses(els.workspace, placeBarItems);
+
+document.addEventListener('click', (event) => {
+  const link = event.target instanceof Element ? event.target.closest('a[href]') : null;
+  if (!link || link.target !== '_blank' || !/^https?:\/\//.test(link.href)) return;
+  event.preventDefault();
+  core.openUrl(link.href).catch(noop);
+});
+
+// The page's own tests reach the views and the shell's state through this.
+if (testHooks) window.__vtShell = { views, articleView, state, rail, library, setUiScale };

@@ -27,7 +27,8 @@ test('dist holds exactly the six files', async () => {
     /^index\.html$/,
   ];
   assert.equal(files.length, 6, files.join(', '));
-  patterns.forEach((p, i) => assert.match(files[i], p));
+  // Content hashes decide the sorted order, so each pattern is matched on its own.
+  for (const p of patterns) assert.equal(files.filter((f) => p.test(f)).length, 1, `${p} in ${files.join(', ')}`);
 });
 
 test('the head loads the boot script, the main module and the style sheet, in that order', async () => {

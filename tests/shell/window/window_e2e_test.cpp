@@ -105,8 +105,10 @@ TEST_F(window_e2e, ACallbackChannelIsDecoded) {
   EXPECT_EQ(r["error"].get<std::string>().find("invalid argument"), std::string::npos) << r;
 }
 
-TEST_F(window_e2e, TheWindowTakesASizeAndAPositionAndRefusesNonsense) {
-  // The window reports its new geometry once the X server has applied it: poll, with a limit.
+TEST_F(window_e2e, ThePagePlacesTheWindowAndTheBridgeRefusesNonsense) {
+  // The window reports its geometry once the X server has applied it: poll, with a limit. The
+  // page first places it on the left of the screen, 90 % high and centred (the width stays at
+  // the window's minimum on a small screen).
   Json r = run(R"JS(
     const b = window.vtBridge;
     const refusals = Promise.allSettled([
@@ -117,12 +119,17 @@ TEST_F(window_e2e, TheWindowTakesASizeAndAPositionAndRefusesNonsense) {
       const poll = () => (test() || Date.now() - started > limit ? resolve(test()) : setTimeout(poll, 50));
       poll();
     });
-    Promise.all([b.setWindowSize(900.4, 640), b.setWindowPosition(30, 40)])
+    const H = screen.availHeight;
+    const height = Math.round(0.9 * H);
+    const atStart = () => outerHeight === height && screenX === (Number(screen.availLeft) || 0)
+      && screenY === (Number(screen.availTop) || 0) + Math.round((H - height) / 2);
+    settled(atStart, 10000).then(startPlaced => Promise.all([b.setWindowSize(900.4, 640), b.setWindowPosition(30, 40)])
       .then(answers => settled(() => outerWidth === 900 && outerHeight === 640 && screenX === 30 && screenY === 40, 10000)
-        .then(placed => refusals.then(refused => done({ answers, placed, refused,
-          seen: [outerWidth, outerHeight, screenX, screenY] }))))
+        .then(placed => refusals.then(refused => done({ startPlaced, answers, placed, refused,
+          seen: [outerWidth, outerHeight, screenX, screenY] })))))
       .catch(e => done({ failed: String(e) }));
   )JS");
+  EXPECT_EQ(r["startPlaced"], true) << r;
   EXPECT_EQ(r["answers"], Json::parse("[null, null]")) << r;
   EXPECT_EQ(r["placed"], true) << r;
   EXPECT_EQ(r["refused"], Json::parse(R"(["window width is out of range", "window height is not a number",

@@ -19,6 +19,12 @@ struct Text {
 using Texts = std::vector<Text>;
 using Runs = std::vector<native::lines::PageRuns>;
 
+// A place on a page: its number and a top edge (page fraction).
+struct PageTop {
+  uint32_t page = 0;
+  float top = 0;
+};
+
 // The images must outlive the lists.
 Texts texts_of(const std::vector<pdf::PageImage>& images);
 Runs runs_of(const std::vector<pdf::PageImage>& images);

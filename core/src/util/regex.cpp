@@ -4,6 +4,7 @@
 #include <pcre2.h>
 
 #include <algorithm>
+#include <atomic>
 #include <utility>
 
 #include "util/diag.h"
@@ -12,11 +13,25 @@
 namespace vantorel::util {
 namespace {
 
-constexpr uint32_t kMatchLimit = 10'000'000;
+constexpr uint32_t kMatchLimit = 1'000'000;
 constexpr uint32_t kDepthLimit = 10'000;
 constexpr size_t kJitStackMax = 4 * 1024 * 1024;
 
 pcre2_code* code_of(void* p) { return static_cast<pcre2_code*>(p); }
+
+// A pattern that backtracks past the limits on some text is a fault worth one note, not
+// one per entry or page.
+bool is_limit(int rc) {
+  return rc == PCRE2_ERROR_MATCHLIMIT || rc == PCRE2_ERROR_DEPTHLIMIT || rc == PCRE2_ERROR_JIT_STACKLIMIT;
+}
+
+void note_limit(int rc) {
+  static std::atomic<bool> noted{false};
+  if (noted.exchange(true)) return;
+  PCRE2_UCHAR buf[128];
+  pcre2_get_error_message(rc, buf, sizeof buf);
+  diag::line("regex", std::string(reinterpret_cast<char*>(buf)) + "; counted as no match");
+}
 
 // One match context and JIT stack per thread, so threads never share them.
 struct ThreadMatchState {
@@ -97,6 +112,7 @@ std::optional<Match> Regex::match_at(std::string_view subject, size_t start, uin
   auto* md = static_cast<pcre2_match_data*>(data);
   int rc = pcre2_match(code_of(code_), reinterpret_cast<PCRE2_SPTR>(subject.data()), subject.size(), start, options,
                        md, thread_context());
+  if (is_limit(rc)) note_limit(rc);
   if (rc < 0) return std::nullopt;  // no match, bad UTF-8, or a limit: all count as no match
   PCRE2_SIZE* ov = pcre2_get_ovector_pointer(md);
   Match m;

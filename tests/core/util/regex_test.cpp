@@ -81,6 +81,22 @@ TEST(Regex, CatastrophicBacktrackingHitsLimitNotHang) {
   EXPECT_FALSE(re.test(s));
 }
 
+TEST(RegexAdversarial, LimitHitsAreNoMatchAndNotedAtMostOnce) {
+  // "-" is both in the word class and the separator, under nested repeats.
+  Regex re(R"(([\p{L}][\p{L}\-]*(?:(?: | ?- ?)[\p{L}][\p{L}\-]*)*?)\s+([\p{Lu}])(?:,|$))");
+  std::string s;
+  for (int i = 0; i < 40; ++i) s += "a-";
+  s += "!";
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(re.test(s));
+  EXPECT_TRUE(re.find_all(s).empty());
+  const std::string err = testing::internal::GetCapturedStderr();
+  size_t notes = 0;
+  for (size_t at = err.find("[regex]"); at != std::string::npos; at = err.find("[regex]", at + 1)) ++notes;
+  EXPECT_LE(notes, 1u) << err;
+  EXPECT_TRUE(re.test("Smith J"));
+}
+
 TEST(Regex, EscapedLiteralMatchesItself) {
   std::string lit = R"(a.b*c\E(d)[e] $f#g)";
   Regex re(vantorel::util::regex_escape(lit));

@@ -283,15 +283,9 @@ std::optional<uint32_t> year_after_cut(std::string_view text, std::string_view r
 Fields cut_reading(std::string_view text) {
   Fields fields;
   if (auto cut = author_cut(text)) {
-    fields = authors_from(strip_end(text.substr(0, *cut), " .:"));
-    TitleRest tr = split_title(text.substr(*cut));
-    fields.title = std::move(tr.title);
-    fields.rest = std::move(tr.rest);
+    fields = with_title(authors_from(strip_end(text.substr(0, *cut), " .:")), text.substr(*cut), std::nullopt);
   } else if (size_t stop = text.find(". "); stop != std::string_view::npos) {
-    fields = authors_from(text.substr(0, stop));
-    TitleRest tr = split_title(text.substr(stop + 2));
-    fields.title = std::move(tr.title);
-    fields.rest = std::move(tr.rest);
+    fields = with_title(authors_from(text.substr(0, stop)), text.substr(stop + 2), std::nullopt);
   } else {
     fields = authors_from(text);
   }

@@ -190,7 +190,7 @@ Names full_names(std::string_view text, bool et_al) {
     if (!piece.empty()) pieces.push_back(piece);
     from = comma + 1;
   }
-  if (pieces.size() < 2 && !(pieces.size() == 1 && et_al)) return {};
+  if (pieces.empty() || (pieces.size() == 1 && !et_al)) return {};
   if (!first_full_name_re().test(pieces.front())) return {};
   Names out;
   for (std::string_view piece : pieces) {

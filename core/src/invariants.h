@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "pages.h"
@@ -11,7 +12,8 @@
 
 namespace vantorel::crosscheck {
 struct CrossCheck;
-}
+struct DisplayUsage;
+}  // namespace vantorel::crosscheck
 
 namespace vantorel::invariants {
 
@@ -21,12 +23,21 @@ struct Invariant {
   std::string scope;  // "figures", "tables" or "references"
   std::string message;
   std::vector<uint32_t> numbers;
+
+  bool operator==(const Invariant&) const = default;
 };
 
-// The broken invariants of a cross-check record; `list_page` is the page of the first
-// reference entry when the reference reader found one.
+// The broken invariants of a cross-check record, in check order; `list_page` is the page
+// of the first reference entry when the reference reader found one.
 std::vector<Invariant> check(const crosscheck::CrossCheck& record, const pages::Texts& texts,
                              std::optional<uint32_t> list_page);
+
+// Caption numbers that skip a number below the largest (`kind` is "Figure" or "Table").
+std::optional<Invariant> numbering_gap(std::string_view scope, std::string_view kind,
+                                       const crosscheck::DisplayUsage& usage);
+// Numbers first mentioned on an earlier page than the number before them.
+std::optional<Invariant> mention_order(std::string_view scope, std::string_view kind,
+                                       const crosscheck::DisplayUsage& usage);
 
 Json to_json(const Invariant& inv);
 Json to_json(const std::vector<Invariant>& list);

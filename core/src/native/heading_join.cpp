@@ -16,27 +16,12 @@ namespace {
 
 constexpr size_t kTailWords = 6;  // a wrapped tail is short
 
-char32_t first_char(std::string_view t) {
-  size_t at = 0;
-  return t.empty() ? 0 : util::next_char(t, at);
-}
-
-char32_t last_char(std::string_view t) {
-  if (t.empty()) return 0;
-  size_t at = util::floor_char_boundary(t, t.size() - 1);
-  return util::next_char(t, at);
-}
-
 bool ends_in(std::string_view text, std::u32string_view stops) {
   const char32_t c = last_char(util::trim_end(text));
   return c != 0 && stops.find(c) != std::u32string_view::npos;
 }
 
 bool starts_lower(std::string_view t) { return util::is_lowercase(first_char(t)); }
-
-size_t ascii_digits(std::string_view t) {
-  return static_cast<size_t>(std::ranges::count_if(t, [](char c) { return c >= '0' && c <= '9'; }));
-}
 
 // Closing quotes and brackets do not hide how the tail ends.
 std::string_view without_closers(std::string_view t) {

@@ -42,11 +42,8 @@ bool adjacent(uint32_t a, uint32_t b) { return a + 1 == b || b + 1 == a; }
 
 // The sentence above runs on: it ends in a letter, an opening bracket, a comma or a hyphen.
 bool open_end(std::string_view text) {
-  const std::string_view t = util::trim_end(text);
-  if (t.empty()) return false;
-  size_t at = util::floor_char_boundary(t, t.size() - 1);
-  const char32_t c = util::next_char(t, at);
-  return util::is_alphabetic(c) || c == '(' || c == ',' || c == '-' || c == U'–' || c == 0xAD || c == 0x02;
+  const char32_t c = last_char(util::trim_end(text));
+  return c != 0 && (util::is_alphabetic(c) || c == '(' || c == ',' || c == '-' || c == U'–' || c == 0xAD || c == 0x02);
 }
 
 }  // namespace
@@ -78,8 +75,7 @@ bool list_item(const PageView& page, size_t i) {
   if (i + 1 < lines.size() && std::fabs(lines[i + 1].y - lines[i].y) <= near) {
     for (size_t j = i + 1;; ++j) {
       if (counts(j)) return true;
-      if (j - i >= kWalk || j + 1 >= lines.size() || !passes(j) || std::fabs(lines[j + 1].y - lines[j].y) > near)
-        break;
+      if (j - i >= kWalk || j + 1 >= lines.size() || !passes(j) || std::fabs(lines[j + 1].y - lines[j].y) > near) break;
     }
   }
   return false;

@@ -12,10 +12,6 @@ namespace {
 
 size_t count_of(std::string_view text, char c) { return static_cast<size_t>(std::ranges::count(text, c)); }
 
-size_t ascii_digits(std::string_view text) {
-  return static_cast<size_t>(std::ranges::count_if(text, [](char c) { return c >= '0' && c <= '9'; }));
-}
-
 bool holds_any(std::string_view text, std::initializer_list<std::string_view> parts) {
   return std::ranges::any_of(parts, [&](std::string_view p) { return text.find(p) != std::string_view::npos; });
 }
@@ -74,6 +70,21 @@ size_t letters(std::string_view text) {
 }
 
 }  // namespace
+
+char32_t first_char(std::string_view text) {
+  size_t at = 0;
+  return text.empty() ? 0 : util::next_char(text, at);
+}
+
+char32_t last_char(std::string_view text) {
+  if (text.empty()) return 0;
+  size_t at = util::floor_char_boundary(text, text.size() - 1);
+  return util::next_char(text, at);
+}
+
+size_t ascii_digits(std::string_view text) {
+  return static_cast<size_t>(std::ranges::count_if(text, [](char c) { return c >= '0' && c <= '9'; }));
+}
 
 bool imrad_word(std::string_view text) {
   static const util::Regex re(

@@ -1,6 +1,7 @@
 #pragma once
 // The small text tests of the heading detector: section words, numbering, shapes
 // that are never headings, structured-abstract subheads and keys of one line.
+#include <cstddef>
 #include <string_view>
 
 namespace vantorel::native::headings {
@@ -16,6 +17,10 @@ bool excluded_shape(std::string_view text);
 bool abstract_subhead(std::string_view text);
 // At least 4 letters, nine in ten of them upper-case.
 bool capitals(std::string_view text);
+// The first and last characters of a text; 0 for an empty text.
+char32_t first_char(std::string_view text);
+char32_t last_char(std::string_view text);
+size_t ascii_digits(std::string_view text);
 // Two alnum keys name the same line: equal, or one long enough and sharing most of a prefix.
 bool same_line(std::string_view a, std::string_view b);
 

@@ -1,11 +1,11 @@
 #include "native/headings_find.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <cfloat>
 #include <string>
 #include <unordered_map>
-
-#include <fmt/format.h>
 
 #include "furniture.h"
 #include "native/article.h"
@@ -62,11 +62,6 @@ bool list_group_label(const PageView& page, size_t i, std::string_view t) {
   return list_item.test(nt) || (ends_with_colon(nt) && util::word_count(nt) < 9);
 }
 
-char32_t first_char(std::string_view t) {
-  size_t at = 0;
-  return t.empty() ? 0 : util::next_char(t, at);
-}
-
 bool starts_upper(std::string_view t) {
   const char32_t c = first_char(t);
   return util::is_uppercase(c) || c == '"' || c == U'\u201c' || util::is_ascii_digit(c);
@@ -92,7 +87,7 @@ bool abstract_mark(const std::string& key, std::string_view t) {
 
 bool statistics_word(std::string_view w) {
   static const std::vector<std::string_view> words = {
-      "n",  "p",  "%",   "/",   "no",   "sd",  "se",  "ci",    "or",    "hr",    "rr",     "sem",
+      "n",   "p",   "%",   "/",   "no",  "sd",   "se",    "ci",    "or",    "hr",     "rr",      "sem",
       "iqr", "95%", "min", "max", "n/n", "mean", "range", "value", "total", "median", "p-value", "coefficient"};
   return std::ranges::find(words, w) != words.end();
 }
@@ -113,9 +108,8 @@ bool statistics_line(std::string_view t) {
   const size_t n = words.size();
   // A repeated column header: "Age Age".
   if (n > 0 && n % 2 == 0 && std::equal(words.begin(), words.begin() + n / 2, words.begin() + n / 2)) return true;
-  const auto stats = std::ranges::count_if(words, [](std::string_view w) {
-    return statistics_word(util::to_lower(strip_marks(w)));
-  });
+  const auto stats =
+      std::ranges::count_if(words, [](std::string_view w) { return statistics_word(util::to_lower(strip_marks(w))); });
   return n >= 3 && 4 * static_cast<size_t>(stats) >= 3 * n;
 }
 
@@ -152,7 +146,8 @@ class Detector {
   }
 
   std::vector<types::Section> finish() {
-    if (abstract_seen_) out_.erase(out_.begin(), out_.begin() + static_cast<std::ptrdiff_t>(std::min(cut_, out_.size())));
+    if (abstract_seen_)
+      out_.erase(out_.begin(), out_.begin() + static_cast<std::ptrdiff_t>(std::min(cut_, out_.size())));
     return std::move(out_);
   }
 
@@ -218,7 +213,8 @@ class Detector {
     const bool short_line = (l.x1 - l.x0) < 0.75f * w_c || s.words < 5;
     const bool centred = std::fabs((l.x0 + l.x1) / 2 - (e.left + w_c / 2)) < 0.03f && l.x0 > e.left + 0.04f;
     bool prose = i + 4 >= page.lines.size();
-    for (size_t j = i + 1; j <= i + 4 && j < page.lines.size(); ++j) prose = prose || text::prose_words(page.lines[j].text);
+    for (size_t j = i + 1; j <= i + 4 && j < page.lines.size(); ++j)
+      prose = prose || text::prose_words(page.lines[j].text);
     const int layout = int{centred} + int{gap_below > 1.2f * p} + int{spaced};
     const int strong = strong_signals(s);
     const bool wrapped = s.num && wrapped_number(page, i, s.bold, s.imrad, spaced);
@@ -233,10 +229,11 @@ class Detector {
       heading = false;
     }
     if (debug() && (strong >= 1 || layout >= 2))
-      diag::raw(fmt::format("  p{} heading={} bold={} caps={} num={} imrad={} short={} prose={} words={} spaced={} "
-                            "wrapped={} prev={} {}",
-                            page.page, heading, int{s.bold}, s.caps, s.num, s.imrad, short_line, prose, s.words, spaced,
-                            wrapped, prev_form(page, i), s.t));
+      diag::raw(
+          fmt::format("  p{} heading={} bold={} caps={} num={} imrad={} short={} prose={} words={} spaced={} "
+                      "wrapped={} prev={} {}",
+                      page.page, heading, int{s.bold}, s.caps, s.num, s.imrad, short_line, prose, s.words, spaced,
+                      wrapped, prev_form(page, i), s.t));
     return heading;
   }
 
@@ -348,8 +345,8 @@ class Detector {
     }
     const LineSignals s = signals_of(page, i);
     if (!abstract_seen_ && page.page <= 4 && s.key.size() >= 8 && abstract_mark(s.key, s.t)) mark_abstract(page.page);
-    const bool two_line = two_line_candidate(page, i, s, doc_.labels.regions(),
-                                             abstract_seen_ && page.page > abstract_page_);
+    const bool two_line =
+        two_line_candidate(page, i, s, doc_.labels.regions(), abstract_seen_ && page.page > abstract_page_);
     if (two_line ? excluded_shape(s.t)
                  : excluded_shape(s.t) || s.words > kMaxWords || util::char_count(s.t) > kMaxChars)
       return;
@@ -387,8 +384,7 @@ std::vector<types::Section> find(const pages::Runs& pages, std::optional<Referen
   all.reserve(pages.size());
   for (const lines::PageRuns& p : pages)
     all.push_back(p.runs ? lines::lines_of_page(p.page, *p.runs) : std::vector<lines::Line>{});
-  Document doc{keys_by_page(bold_lines, line_fonts), {}, text::running_lines(all),
-               FigureLabels(pages, artwork_pages)};
+  Document doc{keys_by_page(bold_lines, line_fonts), {}, text::running_lines(all), FigureLabels(pages, artwork_pages)};
   for (size_t k = 0; k < pages.size(); ++k)
     for (const lines::Line& l : all[k]) {
       std::string key = text::alnum_key(l.text);
@@ -407,8 +403,9 @@ std::vector<types::Section> find(const pages::Runs& pages, std::optional<Referen
     if (reference_start && page == reference_start->page)
       stop = lines::index_at(lines, reference_start->y, reference_start->x).value_or(lines.size());
     auto keys = doc.emphasised.find(page);
-    const PageView view(page, lines, keys == doc.emphasised.end() ? std::span<const std::string>(kNoKeys)
-                                                                  : std::span<const std::string>(keys->second));
+    const PageView view(page, lines,
+                        keys == doc.emphasised.end() ? std::span<const std::string>(kNoKeys)
+                                                     : std::span<const std::string>(keys->second));
     detector.read_page(view, stop);
   }
   return detector.finish();

@@ -10,7 +10,9 @@ using Keys = std::vector<std::pair<uint32_t, std::string>>;
 
 const std::string kProse = "the residents of the homes slept a little better";  // 9 words
 
-pdf::LineFont font(std::string text, std::string name, float size) { return {std::move(text), std::move(name), size, false}; }
+pdf::LineFont font(std::string text, std::string name, float size) {
+  return {std::move(text), std::move(name), size, false};
+}
 
 TEST(HeadingsBoldKeys, BoldLinesLoseTheirLeadingNumber) {
   const native::headings::BoldLines bold = {{1, "12 Results"}, {2, "2.1 Methods"}, {3, "1234 Results"}};

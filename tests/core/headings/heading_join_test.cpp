@@ -21,13 +21,14 @@ PageBuilder abstract_page() {
   return b;
 }
 
-const std::string kLong = "Sleep quality and daytime napping of the residents in the homes with warm evening";  // 14 words
+const std::string kLong =
+    "Sleep quality and daytime napping of the residents in the homes with warm evening";  // 14 words
 const std::string kTail = "lighting and control";
 
 struct TwoLineCase {
   const char* name;
-  uint32_t page;           // of the two lines
-  std::string tail;        // the second line
+  uint32_t page;     // of the two lines
+  std::string tail;  // the second line
   bool tail_bold;
   float gap_after_tail;
   bool joined;
@@ -45,7 +46,8 @@ TEST(HeadingsTwoLine, LongEmphasisedLineWithAShortLowerCaseTail) {
   for (const TwoLineCase& c : cases) {
     PageBuilder b = c.page == 1 ? abstract_page() : PageBuilder();
     b.prose(3).line(kLong, kGap, test::kLeft, 0.88f).line(c.tail, kSpacing, test::kLeft, 0.3f);
-    b.line("the residents of the homes slept rather better at night.", c.gap_after_tail, test::kLeft, test::kRight).prose(2);
+    b.line("the residents of the homes slept rather better at night.", c.gap_after_tail, test::kLeft, test::kRight)
+        .prose(2);
     test::TablePages pages;
     if (c.page == 2) pages.add(1, abstract_page().rows());
     pages.add(c.page, b.rows());
@@ -72,13 +74,25 @@ struct WrapCase {
 
 TEST(HeadingsWrappedJoin, HeadingThatReachesTheColumnEdgeTakesTheNextLine) {
   const WrapCase cases[] = {
-      {"joined", "Secondary Outcomes and Adverse", "Events During Follow-Up", 0.85f,
+      {"joined",
+       "Secondary Outcomes and Adverse",
+       "Events During Follow-Up",
+       0.85f,
        {"Secondary Outcomes and Adverse Events During Follow-Up"}},
-      {"the next word would have fitted", "Secondary Outcomes and Adverse", "Events During Follow-Up", 0.6f,
+      {"the next word would have fitted",
+       "Secondary Outcomes and Adverse",
+       "Events During Follow-Up",
+       0.6f,
        {"Secondary Outcomes and Adverse", "Events During Follow-Up"}},
-      {"a section word stays alone", "Secondary Outcomes and Adverse", "Methods", 0.85f,
+      {"a section word stays alone",
+       "Secondary Outcomes and Adverse",
+       "Methods",
+       0.85f,
        {"Secondary Outcomes and Adverse", "Methods"}},
-      {"the first line ends with a colon", "Secondary Outcomes and Adverse:", "Events During Follow-Up", 0.85f,
+      {"the first line ends with a colon",
+       "Secondary Outcomes and Adverse:",
+       "Events During Follow-Up",
+       0.85f,
        {"Secondary Outcomes and Adverse:", "Events During Follow-Up"}},
   };
   for (const WrapCase& c : cases) {
@@ -103,12 +117,14 @@ struct LabelCase {
 
 TEST(HeadingsNumberedLabel, RunInTextAndWrappedTails) {
   const LabelCase cases[] = {
-      {"run-in sentence cut off", {{"2.1 Study design. Participants were enrolled at three sites", kGap}},
+      {"run-in sentence cut off",
+       {{"2.1 Study design. Participants were enrolled at three sites", kGap}},
        {"2.1 Study design."}},
       {"run-in words on the next line",
        {{"2.1 Study population and", kGap}, {"design. We enrolled residents of twelve homes in two regions", kSpacing}},
        {"2.1 Study population and design."}},
-      {"a short tail with space below", {{"2.2 Secondary outcomes and adverse", kGap}, {"events during follow-up", kSpacing}},
+      {"a short tail with space below",
+       {{"2.2 Secondary outcomes and adverse", kGap}, {"events during follow-up", kSpacing}},
        {"2.2 Secondary outcomes and adverse events during follow-up"}},
       {"a tail after a slash", {{"2.3 Risk and/", kGap}, {"or benefit", kSpacing}}, {"2.3 Risk and/or benefit"}},
   };
@@ -124,11 +140,15 @@ TEST(HeadingsNumberedLabel, RunInTextAndWrappedTails) {
 
 TEST(HeadingsListItem, NumberedAndLetteredListsAndWrappedNumbers) {
   const LabelCase cases[] = {
-      {"numbered list", {{"1. Screening visit", kGap}, {"2. Patients were enrolled", kSpacing}, {"3. Follow-up visit", kSpacing}}, {}},
+      {"numbered list",
+       {{"1. Screening visit", kGap}, {"2. Patients were enrolled", kSpacing}, {"3. Follow-up visit", kSpacing}},
+       {}},
       {"over an indented continuation",
-       {{"1. Screening visit", kGap}, {"   of every resident", kSpacing}, {"2. Patients were enrolled", kSpacing}}, {}},
+       {{"1. Screening visit", kGap}, {"   of every resident", kSpacing}, {"2. Patients were enrolled", kSpacing}},
+       {}},
       {"a lone numbered line", {{"2. Patients were enrolled", kGap}}, {"2. Patients were enrolled"}},
-      {"numbers that do not follow", {{"1. Screening visit", kGap}, {"3. Follow-up visit", 2.2f * kSpacing}},
+      {"numbers that do not follow",
+       {{"1. Screening visit", kGap}, {"3. Follow-up visit", 2.2f * kSpacing}},
        {"1. Screening visit", "3. Follow-up visit"}},
   };
   for (const LabelCase& c : cases) {

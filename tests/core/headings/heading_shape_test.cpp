@@ -38,14 +38,14 @@ TEST(HeadingsSameLine, PrefixLengthsInCharacters) {
     const char* b;
     bool want;
   } cases[] = {
-      {"results", "results", true},                      // equal, however short
+      {"results", "results", true},                         // equal, however short
       {"introduction", "introductionandbackground", true},  // the shorter is a prefix
-      {"resultsofthe", "resultsxyzab", false},           // 10 x 7 < 8 x 12
-      {"abcdefg", "abcdefgh", false},                    // the shorter has 7 characters
-      {"abcdefghij", "abcdefghxxxxxxxxxxxxxxxx", true},  // p = 8 of s = 10, l = 24 = (16 s + 80) / 10
-      {"abcdefghij", "abcdefghxxxxxxxxxxxxxxxxx", false},  // l = 25
-      {"éééééééé", "éééééééé2", true},                   // 8 characters, 16 bytes
-      {"éééé", "éééé2", false},                          // 8 bytes are 4 characters
+      {"resultsofthe", "resultsxyzab", false},              // 10 x 7 < 8 x 12
+      {"abcdefg", "abcdefgh", false},                       // the shorter has 7 characters
+      {"abcdefghij", "abcdefghxxxxxxxxxxxxxxxx", true},     // p = 8 of s = 10, l = 24 = (16 s + 80) / 10
+      {"abcdefghij", "abcdefghxxxxxxxxxxxxxxxxx", false},   // l = 25
+      {"éééééééé", "éééééééé2", true},                      // 8 characters, 16 bytes
+      {"éééé", "éééé2", false},                             // 8 bytes are 4 characters
   };
   for (const auto& c : cases) {
     EXPECT_EQ(same_line(c.a, c.b), c.want) << c.a << " / " << c.b;
@@ -55,35 +55,35 @@ TEST(HeadingsSameLine, PrefixLengthsInCharacters) {
 
 TEST(HeadingsExcludedShape, RulesInOrder) {
   const TextCase cases[] = {
-      {"   ", true},                                         // empty
-      {"17", true},                                          // furniture
-      {"Figure 2 Sleep scores", true},                       // caption start
+      {"   ", true},                    // empty
+      {"17", true},                     // furniture
+      {"Figure 2 Sleep scores", true},  // caption start
       {"Table S3 Baseline", true},
       {"Keywords: sleep", true},
       {"Contact us at office@example.org", true},
       {"March 2021 update", true},
-      {"Age: 72 years", true},                               // label and a numeric value
+      {"Age: 72 years", true},  // label and a numeric value
       {"Setting: homes; wards", true},
       {"Design: a randomised trial run across twelve homes in two regions", true},  // more than 10 words
-      {"Design: cluster trial", false},                      // a short label and value passes
+      {"Design: cluster trial", false},                                             // a short label and value passes
       {"Tables", true},
-      {"Dose 5 mg/kg daily", true},                          // a unit
-      {"Aims", true},                                        // one word of 4 letters
+      {"Dose 5 mg/kg daily", true},  // a unit
+      {"Aims", true},                // one word of 4 letters
       {"Results", false},
       {"Department of Health, University of Eastmoor, Northland", true},
-      {"Department of Health", false},                       // one comma is not an address
+      {"Department of Health", false},                                 // one comma is not an address
       {"The trial was run in twelve homes across two regions", true},  // a sentence
-      {"The trial and its homes", false},                    // too short for a sentence
-      {"Sleep quality in homes.", true},                     // trailing stop
+      {"The trial and its homes", false},                              // too short for a sentence
+      {"Sleep quality in homes.", true},                               // trailing stop
       {"Outcomes and", false},
       {"Results of the trial -", true},
-      {"Okafor et al.", false},                              // et al. excepted
-      {"al.", true},                                         // too short for the exception
-      {"2.1. Study design.", false},                         // numbered lines may end in a stop
+      {"Okafor et al.", false},       // et al. excepted
+      {"al.", true},                  // too short for the exception
+      {"2.1. Study design.", false},  // numbered lines may end in a stop
       {"Effect size = 1.8", true},
-      {"Effect size ± spread", false},                       // no digit with the sign
+      {"Effect size ± spread", false},  // no digit with the sign
       {"Outcomes (sleep, mood, falls)", true},
-      {"Outcomes 1234 57", true},                            // 6 digits of 16 characters
+      {"Outcomes 1234 57", true},  // 6 digits of 16 characters
       {"Outcomes 12 34", false},
   };
   for (const auto& c : cases) EXPECT_EQ(excluded_shape(c.text), c.want) << '"' << c.text << '"';
@@ -91,9 +91,15 @@ TEST(HeadingsExcludedShape, RulesInOrder) {
 
 TEST(HeadingsImradWord, WholeLineIsTheSectionWord) {
   const TextCase cases[] = {
-      {"Introduction", true},   {"2.1 Methods", true},       {"RESULTS:", true},
-      {"Results  ", true},      {"Materials and methods", true}, {"Results of the trial", false},
-      {"Pre-introduction", false}, {"Keywords", true},        {"Background and aims", false},
+      {"Introduction", true},
+      {"2.1 Methods", true},
+      {"RESULTS:", true},
+      {"Results  ", true},
+      {"Materials and methods", true},
+      {"Results of the trial", false},
+      {"Pre-introduction", false},
+      {"Keywords", true},
+      {"Background and aims", false},
   };
   for (const auto& c : cases) EXPECT_EQ(imrad_word(c.text), c.want) << c.text;
 }
@@ -110,7 +116,7 @@ TEST(HeadingsAbstractSubhead, OpensWithASubheadUnlessInCapitals) {
   };
   for (const auto& c : cases) EXPECT_EQ(abstract_subhead(c.text), c.want) << c.text;
   EXPECT_TRUE(capitals("RESULTS"));
-  EXPECT_FALSE(capitals("ABC"));  // fewer than 4 letters
+  EXPECT_FALSE(capitals("ABC"));                                 // fewer than 4 letters
   EXPECT_TRUE(capitals("RESULTS AND DISCUSSIOn OF THE TRIAL"));  // 9 in 10 upper-case
   EXPECT_FALSE(capitals("RESULTs"));
 }

@@ -28,8 +28,13 @@ TEST(HeadingsAbstract, HeadsBeforeTheAbstractGoAndItsSubheadsAreSkipped) {
   p2.line("Abstract", 0).line("Background:", kGap).prose(2).line("Methods:", kGap).prose(2);
   p3.line("1 Introduction", 0).prose(3).line("Background:", kGap).prose(3);
   test::TablePages pages{{1, p1.rows()}, {2, p2.rows()}, {3, p3.rows()}};
-  const auto found = test::detect(pages, {{1, "Evening light in care homes"}, {1, "Trial summary"}, {2, "Abstract"},
-                                          {2, "Background:"}, {2, "Methods:"}, {3, "1 Introduction"}, {3, "Background:"}});
+  const auto found = test::detect(pages, {{1, "Evening light in care homes"},
+                                          {1, "Trial summary"},
+                                          {2, "Abstract"},
+                                          {2, "Background:"},
+                                          {2, "Methods:"},
+                                          {3, "1 Introduction"},
+                                          {3, "Background:"}});
   // Off the abstract's page a subhead word is a heading again.
   EXPECT_EQ(labels_of(found), (Labels{"Abstract", "1 Introduction", "Background:"}));
 }

@@ -42,33 +42,48 @@ TEST(HeadingsFind, SignalsVerdictAndRejections) {
       {"article type before the abstract", around("Original article"), "Original article", true, 0},
       {"volume banner", around("Volume 12 of the series"), "Volume 12 of the series", true, 0},
       {"tiny type", around("Sleep outcomes", kGap, test::kLeft, 0.3f, 0.005f), "Sleep outcomes", true, 0},
-      {"more than 12 words", around("Sleep outcomes in the homes of the trial over the weeks of the study", kGap, 0.1f, 0.8f),
+      {"more than 12 words",
+       around("Sleep outcomes in the homes of the trial over the weeks of the study", kGap, 0.1f, 0.8f),
        "Sleep outcomes in the homes of the trial over the weeks of the study", true, 0},
   };
   {
     PageBuilder b;  // centred in the column, with space above and below
-    b.prose(3).line("Study design and conduct", kGap, 0.38f, 0.62f).line("the residents of the homes slept rather better.", kGap, 0.1f, 0.9f).prose(3);
+    b.prose(3)
+        .line("Study design and conduct", kGap, 0.38f, 0.62f)
+        .line("the residents of the homes slept rather better.", kGap, 0.1f, 0.9f)
+        .prose(3);
     cases.push_back({"centred with space around", b, "Study design and conduct", false, 0.7f});
   }
   {
     PageBuilder b;  // the same layout, but contribution initials
-    b.prose(3).line("J.S. K.L. designed the study", kGap, 0.35f, 0.65f).line("the residents of the homes slept rather better.", kGap, 0.1f, 0.9f).prose(3);
+    b.prose(3)
+        .line("J.S. K.L. designed the study", kGap, 0.35f, 0.65f)
+        .line("the residents of the homes slept rather better.", kGap, 0.1f, 0.9f)
+        .prose(3);
     cases.push_back({"contribution initials", b, "J.S. K.L. designed the study", false, 0});
   }
   {
     PageBuilder b;
-    b.prose(3).line("Sleep scores by week", kGap).line("Figure 1. Mean scores by week in the homes", kSpacing, 0.1f, 0.8f).prose(4);
+    b.prose(3)
+        .line("Sleep scores by week", kGap)
+        .line("Figure 1. Mean scores by week in the homes", kSpacing, 0.1f, 0.8f)
+        .prose(4);
     cases.push_back({"title over a caption", b, "Sleep scores by week", true, 0});
   }
   {
     PageBuilder b;
-    b.prose(3).line("Figure legends", kGap).line("Figure 1. Mean scores by week in the homes", kSpacing, 0.1f, 0.8f).prose(4);
+    b.prose(3)
+        .line("Figure legends", kGap)
+        .line("Figure 1. Mean scores by week in the homes", kSpacing, 0.1f, 0.8f)
+        .prose(4);
     cases.push_back({"a legends heading over a caption", b, "Figure legends", true, 0.7f});
   }
   {
     PageBuilder b;
-    b.prose(3).line("Sleep was rated by the nurses of every home", kGap, 0.1f, 0.7f)
-        .line("and mood was rated by the staff on the evening shift.", kSpacing, 0.1f, 0.9f).prose(3);
+    b.prose(3)
+        .line("Sleep was rated by the nurses of every home", kGap, 0.1f, 0.7f)
+        .line("and mood was rated by the staff on the evening shift.", kSpacing, 0.1f, 0.9f)
+        .prose(3);
     cases.push_back({"sentence running on", b, "Sleep was rated by the nurses of every home", true, 0});
   }
   {

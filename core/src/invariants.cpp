@@ -151,10 +151,11 @@ std::optional<Invariant> numbering_gap(std::string_view scope, std::string_view 
   const std::set<uint32_t> defined(usage.defined.begin(), usage.defined.end());
   const uint32_t max = *defined.rbegin();
   std::vector<uint32_t> missing;
-  uint32_t next = 1;  // numbers below it are accounted for
+  uint64_t next = 1;  // numbers below it are accounted for
   for (uint32_t n : defined) {
-    for (; next < n; ++next) missing.push_back(next);
-    next = n + 1;
+    // A misread caption number ("Figure 4000000000") must not list billions of numbers.
+    for (; next < n && missing.size() < kMostGapsListed; ++next) missing.push_back(static_cast<uint32_t>(next));
+    next = uint64_t{n} + 1;
   }
   if (missing.empty()) return std::nullopt;
   return Invariant{fmt::format("{}.numbering", scope), std::string(scope),

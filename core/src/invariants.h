@@ -1,6 +1,7 @@
 #pragma once
 // Structural invariants: facts about the manuscript's own apparatus (numbering of
 // figures, tables and references, citations within the list) that should hold.
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -31,6 +32,9 @@ struct Invariant {
 // of the first reference entry when the reference reader found one.
 std::vector<Invariant> check(const crosscheck::CrossCheck& record, const pages::Texts& texts,
                              std::optional<uint32_t> list_page);
+
+// The most skipped numbers one numbering invariant lists.
+inline constexpr size_t kMostGapsListed = 1000;
 
 // Caption numbers that skip a number below the largest (`kind` is "Figure" or "Table").
 std::optional<Invariant> numbering_gap(std::string_view scope, std::string_view kind,

@@ -54,6 +54,17 @@ INSTANTIATE_TEST_SUITE_P(
                     GapCase{"complete", {1, 2, 3}, {}, ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST(invariants_numbering, AMisreadHugeNumberListsABoundedGap) {
+  crosscheck::DisplayUsage usage;
+  usage.defined = {1, 4000000000u, 4294967295u};
+  auto got = numbering_gap("tables", "Table", usage);
+  ASSERT_TRUE(got);
+  ASSERT_EQ(got->numbers.size(), kMostGapsListed);
+  EXPECT_EQ(got->numbers.front(), 2u);
+  EXPECT_EQ(got->numbers.back(), kMostGapsListed + 1);
+  EXPECT_TRUE(got->message.ends_with("— 3 found, numbered up to 4294967295")) << got->message;
+}
+
 crosscheck::Mention on(uint32_t page) { return crosscheck::Mention{"see the figure", page}; }
 
 struct OrderCase {

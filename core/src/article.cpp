@@ -3,7 +3,19 @@
 namespace vantorel::article {
 namespace {
 
-const char* placement_text(DisplayPlacement p) {
+// The page and box members shared by a crop and a display item.
+void put_region(Json& o, uint32_t page, float l, float t, float w, float h, float aspect) {
+  o["page"] = page;
+  o["l"] = util::f32_wide(l);
+  o["t"] = util::f32_wide(t);
+  o["w"] = util::f32_wide(w);
+  o["h"] = util::f32_wide(h);
+  o["aspect"] = util::f32_wide(aspect);
+}
+
+}  // namespace
+
+Json to_json(DisplayPlacement p) {
   switch (p) {
     case DisplayPlacement::in_context:
       return "in-context";
@@ -12,14 +24,13 @@ const char* placement_text(DisplayPlacement p) {
     case DisplayPlacement::unmentioned:
       return "unmentioned";
   }
-  return "";
+  return nullptr;
 }
 
-}  // namespace
-
 Json to_json(const CropPart& c) {
-  return Json{{"page", c.page},      {"l", util::f32(c.l)}, {"t", util::f32(c.t)},
-              {"w", util::f32(c.w)}, {"h", util::f32(c.h)}, {"aspect", util::f32(c.aspect)}};
+  Json o = Json::object();
+  put_region(o, c.page, c.l, c.t, c.w, c.h, c.aspect);
+  return o;
 }
 
 Json to_json(const std::vector<CropPart>& crops) { return util::json_array(crops); }
@@ -36,10 +47,9 @@ Json to_json(const ArticleSection& s) {
 }
 
 Json to_json(const ArticleDisplayItem& d) {
-  Json o{{"kind", d.kind},       {"number", d.number},    {"label", d.label},   {"caption", d.caption},
-         {"page", d.page},       {"l", util::f32(d.l)},   {"t", util::f32(d.t)}, {"w", util::f32(d.w)},
-         {"h", util::f32(d.h)},  {"aspect", util::f32(d.aspect)}};
-  if (d.placement) o["placement"] = placement_text(*d.placement);
+  Json o{{"kind", d.kind}, {"number", d.number}, {"label", d.label}, {"caption", d.caption}};
+  put_region(o, d.page, d.l, d.t, d.w, d.h, d.aspect);
+  if (d.placement) o["placement"] = to_json(*d.placement);
   if (d.artwork_inferred) o["artworkInferred"] = true;
   if (d.rotate != 0) o["rotate"] = d.rotate;
   if (d.typeset) o["typeset"] = table_llm::to_json(*d.typeset);

@@ -33,23 +33,28 @@ struct ArticleSection {
   std::vector<std::string> paragraphs;
 };
 
-enum class DisplayPlacement { in_context, end_of_document, unmentioned };
+// Where the reading view places a display item.
+enum class DisplayPlacement {
+  in_context,       // boxed with its caption on the body page where it is printed
+  end_of_document,  // supplied at the end and placed at its first mention
+  unmentioned,      // never mentioned; shown as a plate after the body
+};
 
 // One figure or table of the reading view.
 struct ArticleDisplayItem {
   std::string kind;  // "figure" or "table"
-  std::string label;
-  std::string caption;
-  std::vector<CropPart> continued;
-  std::optional<table_llm::TypesetTable> typeset;
   uint32_t number = 0;  // 0 when unnumbered
+  std::string label;    // as printed, "Figure 1"
+  std::string caption;
   uint32_t page = 0;
-  float l = 0, t = 0, w = 0, h = 0;
-  float aspect = 0;
-  uint16_t rotate = 0;
-  bool artwork_inferred = false;
-  bool absent = false;  // the table was not found on its page
+  float l = 0, t = 0, w = 0, h = 0;  // the region to crop
+  float aspect = 0;                  // width over height as shown; below 0.9 reads as portrait
   std::optional<DisplayPlacement> placement;
+  bool artwork_inferred = false;  // the artwork came from a page of its own
+  uint16_t rotate = 0;            // degrees; 90 for an item printed sideways
+  std::optional<table_llm::TypesetTable> typeset;
+  bool absent = false;  // the table was not found on its page, only its caption
+  std::vector<CropPart> continued;  // the same item on the following pages
 };
 
 // What the assembly repaired or set aside.
@@ -77,6 +82,9 @@ struct Article {
   std::vector<article_citations::ArticleCitation> citations;
 };
 
+// Each record as a JSON object: floats widened to double (non-finite as null), optional
+// members left out rather than written as null.
+Json to_json(DisplayPlacement p);
 Json to_json(const CropPart& c);
 Json to_json(const std::vector<CropPart>& crops);
 Json to_json(const FrontBlock& b);

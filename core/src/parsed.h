@@ -1,11 +1,14 @@
 #pragma once
-// The parse result of the native reading: the author block as read from the page, and
-// where the reference list starts.
+// The parse result of the native reading: the author block as read from the page, where
+// the reference list starts, and the mentions of figures and tables.
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "crosscheck.h"
 
 namespace vantorel::parsed {
 
@@ -24,9 +27,17 @@ struct Byline {
   bool found = false;
 };
 
+// In-text mentions of the displays, at most 30 in document order under each key.
+struct DisplayMentions {
+  std::map<uint32_t, std::vector<crosscheck::Mention>> figures;
+  std::map<uint32_t, std::vector<crosscheck::Mention>> tables;
+  std::map<std::pair<std::string, std::string>, std::vector<crosscheck::Mention>> supplementary;  // (kind, id)
+};
+
 struct Parsed {
   Byline byline;
   std::optional<uint32_t> references_page;  // page of the first reference entry
+  DisplayMentions display_mentions;
 };
 
 }  // namespace vantorel::parsed

@@ -1,5 +1,7 @@
 #include "util/unicode.h"
 
+#include <algorithm>
+
 #include <unicode/uchar.h>
 #include <unicode/unorm2.h>
 #include <unicode/ustring.h>
@@ -226,6 +228,13 @@ std::string to_upper(std::string_view s) {
 std::string lower_char(char32_t c) {
   if (c < 0x80) return std::string(1, static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c));
   return to_lower(to_utf8(c));
+}
+
+bool equal_ascii_ci(std::string_view a, std::string_view b) {
+  auto fold = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) {
+           return fold(x) == fold(y);
+         });
 }
 
 std::string upper_char(char32_t c) {

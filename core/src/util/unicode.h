@@ -57,6 +57,8 @@ std::string to_lower(std::string_view s);  // full case mapping of the whole tex
 std::string to_upper(std::string_view s);
 std::string lower_char(char32_t c);  // full mapping of one character (no context)
 std::string upper_char(char32_t c);
+// Byte-equal once the ASCII letters are folded; every other byte must match exactly.
+bool equal_ascii_ci(std::string_view a, std::string_view b);
 std::string nfc(std::string_view s);
 std::string nfkd(std::string_view s);
 // NFKD, then every mark removed.

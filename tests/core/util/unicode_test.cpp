@@ -55,6 +55,13 @@ TEST(Unicode, CaseMappingIsFull) {
   EXPECT_EQ(u::lower_char(U'Σ'), "σ");
 }
 
+TEST(Unicode, AsciiCaseFoldedEquality) {
+  EXPECT_TRUE(u::equal_ascii_ci("S2a", "s2A"));
+  EXPECT_FALSE(u::equal_ascii_ci("S2a", "S2ab"));
+  EXPECT_FALSE(u::equal_ascii_ci("Ä", "ä"));  // only ASCII letters fold
+  EXPECT_FALSE(u::equal_ascii_ci("[", "{"));  // 0x5B and 0x7B differ by 32 but are no letters
+}
+
 TEST(Unicode, Normalisation) {
   EXPECT_EQ(u::nfc("e\u0301"), "é");
   EXPECT_EQ(u::nfkd("ﬁ"), "fi");

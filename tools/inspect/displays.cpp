@@ -3,15 +3,16 @@
 //   figures 1 2 | tables 1 2 4 | appendix start p5 left 0.085 | appendix figure 3
 //   supplementary figure S2a p3 "<caption>" | rotated table 2 p2 "<text>"
 //   mention figure 1 p1 "<snippet>" | mention supplementary figure S2 p1 "<snippet>"
-#include <cstdio>
+#include "native/displays.h"
 
 #include <fmt/format.h>
 
+#include <cstdio>
+
 #include "inspect.h"
 #include "native/bibliography.h"
-#include "native/displays.h"
+#include "page_images.h"
 #include "pages.h"
-#include "pdf.h"
 #include "util/debug_form.h"
 #include "util/unicode.h"
 
@@ -20,8 +21,6 @@ namespace {
 
 namespace displays = native::displays;
 
-constexpr uint32_t kPageLimit = 60;  // what the analysis reads
-constexpr float kScale = 0.1f;       // the images are not looked at
 constexpr size_t kShownChars = 80;
 
 void print(const std::string& line) { std::fputs((line + "\n").c_str(), stdout); }
@@ -36,17 +35,13 @@ std::string numbers(const std::vector<uint32_t>& list) {
 
 void print_mentions(std::string_view kind, const std::map<uint32_t, std::vector<crosscheck::Mention>>& map) {
   for (const auto& [number, list] : map)
-    for (const crosscheck::Mention& m : list) print(fmt::format("mention {} {} p{} {}", kind, number, m.page, shown(m.snippet)));
+    for (const crosscheck::Mention& m : list)
+      print(fmt::format("mention {} {} p{} {}", kind, number, m.page, shown(m.snippet)));
 }
 
 int displays_main(const std::vector<std::string>& args) {
-  auto bytes = file_only(args, "displays");
-  if (!bytes) return bytes.error();
-  auto images = pdf::rasterize_bytes_streaming(std::move(*bytes), kPageLimit, kScale, {});
-  if (!images) {
-    std::fprintf(stderr, "vt-inspect: %s\n", images.error().c_str());
-    return 1;
-  }
+  auto images = page_images(args, "displays");
+  if (!images) return images.error();
   const pages::Runs runs = pages::runs_of(*images);
   std::optional<displays::ReferenceStart> references;
   if (auto entries = native::bibliography::from_pages(runs); !entries.empty())
@@ -57,7 +52,8 @@ int displays_main(const std::vector<std::string>& args) {
   print("figures" + numbers(captions.figures));
   print("tables" + numbers(captions.tables));
   if (appendix)
-    print(fmt::format("appendix start p{} {} {:.3f}", appendix->page, appendix->right ? "right" : "left", appendix->top));
+    print(
+        fmt::format("appendix start p{} {} {:.3f}", appendix->page, appendix->right ? "right" : "left", appendix->top));
   for (const auto& item : captions.appendix) print(fmt::format("appendix {} {}", item.kind, item.number));
   for (const auto& s : displays::supplementary_captions(runs))
     print(fmt::format("supplementary {} {} p{} {}", s.kind, s.id, s.page, shown(s.caption)));

@@ -49,14 +49,7 @@ constexpr size_t kMaxHeadingWords = 12;
 constexpr float kLetterHeadingHeight = 1.2f;  // times the page's median line height
 constexpr size_t kSubheadReach = 6;           // lines after a letter heading that may hold "A.1"
 
-int roman_symbol(char c) {
-  switch (c) {
-    case 'I': return 1;
-    case 'V': return 5;
-    case 'X': return 10;
-    default: return 0;
-  }
-}
+int roman_symbol(char c) { return c == 'I' ? 1 : c == 'V' ? 5 : c == 'X' ? 10 : 0; }
 
 // Read from the right: a symbol not smaller than its right-hand neighbour adds, a smaller
 // one subtracts, so "IV" is 4 and "IIII" is 4 as well.
@@ -74,14 +67,14 @@ std::optional<uint32_t> roman_value(std::string_view numeral) {
 
 // A submission system's download stamp, or a sentence that wraps before a label.
 bool never_caption(std::span<const lines::Line> page, size_t i) {
-  return util::to_lower(page[i].text).find("click here") != std::string::npos ||
-         article::continues_sentence(page, i);
+  return util::to_lower(page[i].text).find("click here") != std::string::npos || article::continues_sentence(page, i);
 }
 
 std::optional<CaptionHit> caption_hit(const lines::Line& line) {
   if (auto m = roman_table_re().search(line.text)) {
     auto value = roman_value(m->str(line.text, 1));
-    if (value && *value >= 1 && *value <= kMaxRomanTable) return CaptionHit{"table", *value, line.page, line.x0, line.y};
+    if (value && *value >= 1 && *value <= kMaxRomanTable)
+      return CaptionHit{"table", *value, line.page, line.x0, line.y};
   }
   auto m = caption_number_re().search(line.text);
   if (!m) return std::nullopt;
@@ -138,8 +131,7 @@ void append_items(std::span<const CaptionHit> hits, const AppendixStart& app, st
     if (h.kind == kind && before_appendix(h, app)) greatest_before = std::max(greatest_before.value_or(0), h.number);
   if (!greatest_before) return;
   for (const CaptionHit& h : hits)
-    if (h.kind == kind && !before_appendix(h, app) && h.number > *greatest_before)
-      out.push_back({h.kind, h.number});
+    if (h.kind == kind && !before_appendix(h, app) && h.number > *greatest_before) out.push_back({h.kind, h.number});
 }
 
 }  // namespace

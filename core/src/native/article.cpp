@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "native/view_measures.h"
 #include "util/floats.h"
 #include "util/unicode.h"
 
@@ -45,29 +46,12 @@ bool continues_sentence(std::span<const lines::Line> lines, size_t i) {
 }
 
 float text_height(const pages::Runs& pages) {
-  std::vector<float> heights;
-  for (const lines::PageRuns& p : pages) {
-    if (!p.runs) continue;
-    for (const lines::Line& line : lines::lines_of_page(p.page, *p.runs))
-      if (prose(line)) heights.push_back(line.h);
-  }
-  return util::upper_median(std::move(heights)).value_or(0.0f);
+  return util::upper_median(long_line_heights(pages)).value_or(0.0f);
 }
 
 float pitch_of(std::span<const lines::Line> lines) {
-  std::vector<const lines::Line*> candidates;
-  for (const lines::Line& line : lines)
-    if (prose(line)) candidates.push_back(&line);
-  if (candidates.size() < 4) {
-    candidates.clear();
-    for (const lines::Line& line : lines) candidates.push_back(&line);
-  }
-  std::vector<float> gaps;
-  for (size_t k = 1; k < candidates.size(); ++k) {
-    const float gap = candidates[k]->y - candidates[k - 1]->y;
-    if (gap > 0.004f && gap < 0.06f) gaps.push_back(gap);
-  }
-  return util::upper_median(std::move(gaps)).value_or(0.02f);
+  const std::vector<lines::Line> long_lines = prose_lines(lines);
+  return util::upper_median(long_lines.size() < 4 ? line_gaps(lines) : line_gaps(long_lines)).value_or(0.02f);
 }
 
 // Stand-ins until the display extents land: no regions, and a box with nothing

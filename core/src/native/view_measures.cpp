@@ -150,7 +150,7 @@ std::vector<Line> wide_lines(std::span<const Line> lines) {
 
 std::map<int32_t, uint32_t> left_edge_counts(std::span<const Line> lines) {
   std::map<int32_t, uint32_t> counts;
-  for (const Line& l : wide_lines(lines)) ++counts[util::sat_i32(static_cast<double>(l.x0) * 200.0)];
+  for (const Line& l : wide_lines(lines)) ++counts[util::sat_i32(l.x0 * 200.0f)];
   return counts;
 }
 

@@ -25,11 +25,11 @@ ArticleDisplayItem item(std::string kind, uint32_t number, uint32_t page = 1) {
 }
 
 // Twelve rows a side so the line builder reads the page as two columns.
-LineTable two_columns() {
+LineTable two_columns(const std::string& right_text = kProse) {
   LineTable rows;
   for (int side = 0; side < 2; ++side)
     for (int k = 0; k < 12; ++k)
-      rows.push_back({kProse, side ? 0.55f : 0.08f, 0.1f + 0.03f * static_cast<float>(k), side ? 0.92f : 0.45f, 0.011f});
+      rows.push_back({side ? right_text : kProse, side ? 0.55f : 0.08f, 0.1f + 0.03f * static_cast<float>(k), side ? 0.92f : 0.45f, 0.011f});
   return rows;
 }
 
@@ -37,18 +37,23 @@ TEST(ViewMeasures, PageLinesCountColumnedPagesAndFurnitureUpToTheLastPage) {
   const LineTable one_column = {{kProse, 0.1f, 0.10f, 0.9f, 0.011f},
                                 {kProse, 0.1f, 0.13f, 0.9f, 0.011f},
                                 {"12", 0.5f, 0.95f, 0.52f, 0.011f}};
-  const test::TablePages doc{{1, one_column}, {2, two_columns()}, {3, one_column}};
+  // Page 3's right column is all stamp lines: the page still counts as columned.
+  const test::TablePages doc{{1, one_column},
+                             {2, two_columns()},
+                             {3, two_columns("Downloaded from the archive on the first day of May")},
+                             {4, one_column}};
   vantorel::article::TypesettingLog log;
   log.furniture_lines = 5;  // added to, not reset
-  const std::vector<PageLines> pages = view_page_lines(doc.runs(), 2, log);
+  const std::vector<PageLines> pages = view_page_lines(doc.runs(), 3, log);
 
-  ASSERT_EQ(pages.size(), 2u);
+  ASSERT_EQ(pages.size(), 3u);
   EXPECT_EQ(pages[0].page, 1u);
   EXPECT_EQ(pages[0].lines.size(), 2u);  // the page number is furniture
   EXPECT_EQ(pages[1].lines.size(), 24u);
-  EXPECT_EQ(log.columned_pages, 1u);
-  EXPECT_EQ(log.furniture_lines, 6u);
-  EXPECT_EQ(running_line_input(pages).size(), 2u);
+  EXPECT_EQ(pages[2].lines.size(), 12u);
+  EXPECT_EQ(log.columned_pages, 2u);
+  EXPECT_EQ(log.furniture_lines, 5u + 1u + 12u);
+  EXPECT_EQ(running_line_input(pages).size(), 3u);
 }
 
 TEST(ViewMeasures, DropRunningLinesComparesLetterKeys) {

@@ -31,7 +31,7 @@ const std::string_view kText =
     "definitive pfizer confirm identifies confirmation simplified fitted fine defining fifth fitness "
     "filter confirming deficiency infiltration modifications verified refinement qualified deficient "
     "figs profiling fibers configuration identifiable verification modifiable filtering "
-    "myofibroblasts filters specification deficiencies purified confident refined filtered "
+    "myofibroblasts filters ramification deficiencies purified confident refined filtered "
     "myofibroblast fixation classifications fibrotic quantifiable fibrogenesis unified artificially "
     "classifiers identifier filtration pacific filling firstly amplification fingers fits profit "
     "confirms refine immunodeficiency unspecified fitting finland sanofi specifications "

@@ -3,12 +3,9 @@
 // holds: inline scripts without the digest and other origins are refused.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <memory>
-
 #include "assets.h"
 #include "loopback.h"
-#include "webdriver.h"
+#include "window_suite.h"
 
 namespace vantorel::test {
 namespace {
@@ -17,45 +14,7 @@ namespace {
 constexpr const char* kDotPng =
     "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8BQDwAEhQGAhKmMIQAAAABJRU5ErkJggg==";
 
-class AppAssetsWindow : public testing::Test {
- protected:
-  static void SetUpTestSuite() {
-    if (!std::getenv("DISPLAY") || application_binary().empty()) return;
-    auto d = WebDriver::open(application_binary());
-    if (!d) {
-      open_error_ = new std::string(d.error());
-      return;
-    }
-    driver_ = d->release();
-  }
-  static void TearDownTestSuite() {
-    delete driver_;
-    driver_ = nullptr;
-  }
-  void SetUp() override {
-    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display (run under xvfb-run)";
-    if (application_binary().empty()) GTEST_SKIP() << "VT_BUILD_DIR is not set";
-    ASSERT_NE(driver_, nullptr) << (open_error_ ? *open_error_ : "no driver");
-    Json booted = run(R"JS(
-      const started = Date.now();
-      const wait = () => window.__vtBooted === true ? done(true)
-        : Date.now() - started > 15000 ? done(false) : setTimeout(wait, 50);
-      wait();
-    )JS");
-    ASSERT_EQ(booted, true) << "the page did not boot";
-  }
-  Json run(const std::string& body, const Json& args = Json::array()) {
-    auto r = driver_->execute_async("const done = arguments[arguments.length - 1];\n" + body, args);
-    EXPECT_TRUE(r) << r.error();
-    return r.value_or(Json());
-  }
-
-  static WebDriver* driver_;
-  static std::string* open_error_;
-};
-
-WebDriver* AppAssetsWindow::driver_ = nullptr;
-std::string* AppAssetsWindow::open_error_ = nullptr;
+class AppAssetsWindow : public WindowSuite<AppAssetsWindow> {};
 
 TEST_F(AppAssetsWindow, ThePageBootsWithItsBootScriptAndIcons) {
   Json page = run(R"JS(

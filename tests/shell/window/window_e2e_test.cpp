@@ -2,52 +2,14 @@
 // and byte arrays cross the bridge, events come back, and the page keeps its origin.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <thread>
-
-#include "webdriver.h"
+#include "window_suite.h"
 
 namespace vantorel::test {
 namespace {
 
-using namespace std::chrono_literals;
-
 constexpr const char* kPage = "app://localhost/index.html";
 
-class window_e2e : public testing::Test {
- protected:
-  static void SetUpTestSuite() {
-    if (!std::getenv("DISPLAY") || application_binary().empty()) return;
-    auto d = WebDriver::open(application_binary());
-    if (!d) {
-      open_error_ = new std::string(d.error());
-      return;
-    }
-    driver_ = d->release();
-    for (int i = 0; i < 100 && driver_->url().value_or("") != kPage; ++i) std::this_thread::sleep_for(100ms);
-  }
-  static void TearDownTestSuite() {
-    delete driver_;
-    driver_ = nullptr;
-  }
-  void SetUp() override {
-    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display (run under xvfb-run)";
-    if (application_binary().empty()) GTEST_SKIP() << "VT_BUILD_DIR is not set";
-    ASSERT_NE(driver_, nullptr) << (open_error_ ? *open_error_ : "no driver");
-  }
-  // Runs an async page script; `done` answers.
-  Json run(const std::string& body) {
-    auto r = driver_->execute_async("const done = arguments[arguments.length - 1];\n" + body);
-    EXPECT_TRUE(r) << r.error();
-    return r.value_or(Json());
-  }
-
-  static WebDriver* driver_;
-  static std::string* open_error_;
-};
-
-WebDriver* window_e2e::driver_ = nullptr;
-std::string* window_e2e::open_error_ = nullptr;
+class window_e2e : public WindowSuite<window_e2e> {};
 
 TEST_F(window_e2e, LoadsThePageAndRoundTripsACommand) {
   EXPECT_EQ(driver_->title().value_or(""), "vantorel-local");

@@ -478,9 +478,10 @@ class CandidateScan {
 
 }  // namespace
 
-std::optional<ScannedAbstract> abstract_scan(const pages::Texts& pages, const std::vector<PageHeading>& headings,
-                                             bool funding) {
-  const auto window = window_pages(pages);
+namespace {
+
+std::optional<ScannedAbstract> scan_window(const std::vector<const pages::Text*>& window,
+                                           const std::vector<PageHeading>& headings, bool funding) {
   if (window.empty()) return std::nullopt;
   const auto lines = line_list(window, running_lines(window));
   const KnownHeadings known(headings);
@@ -495,6 +496,18 @@ std::optional<ScannedAbstract> abstract_scan(const pages::Texts& pages, const st
     return std::nullopt;
   }
   return keywords_fallback(lines);
+}
+
+}  // namespace
+
+std::optional<ScannedAbstract> abstract_scan(const pages::Texts& pages, const std::vector<PageHeading>& headings,
+                                             bool funding) {
+  return scan_window(window_pages(pages), headings, funding);
+}
+
+std::optional<ScannedAbstract> abstract_scan_block(const pages::Text& block, const std::vector<PageHeading>& headings,
+                                                   bool funding) {
+  return scan_window({&block}, headings, funding);
 }
 
 bool abstract_full(std::string_view text) {

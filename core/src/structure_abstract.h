@@ -27,6 +27,9 @@ struct ScannedAbstract {
 // `funding`: an inline funding label inside a structured abstract continues it.
 std::optional<ScannedAbstract> abstract_scan(const pages::Texts& pages, const std::vector<PageHeading>& headings,
                                              bool funding);
+// The same scan over one block of lines (a side column), however few its words.
+std::optional<ScannedAbstract> abstract_scan_block(const pages::Text& block, const std::vector<PageHeading>& headings,
+                                                   bool funding);
 
 // The abstract has reached its length: over 425 words, or over 400 ending in . ? or !
 bool abstract_full(std::string_view text);

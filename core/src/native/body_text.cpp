@@ -121,7 +121,8 @@ Abstract scanned_abstract(const Pages& pages, const pages::Texts& texts, const s
     if (!joined.empty()) joined += '\n';
     joined += l->text;
   }
-  const auto side = structure::abstract_scan({pages::Text{a.page, joined}}, body_heads, true);
+  // One block of lines: the page window's floor of 40 words would hide a short abstract.
+  const auto side = structure::abstract_scan_block(pages::Text{a.page, joined}, body_heads, true);
   if (!side) return a;
   std::string healed = soft_hyphen::heal_joined(side->text);
   if (util::word_count(healed) >= 30) a.text = std::move(healed);

@@ -167,3 +167,24 @@ TEST(BodyTextArticle, InspectPrintsTheBody) {
 }
 
 }  // namespace
+
+namespace {
+
+// The abstract under a right-column heading replaces the scanned one (which ran on into the
+// title block) when its block gives 30 words or more.
+TEST(BodyTextArticle, SideColumnAbstractReplacesTheScanFromThirtyWords) {
+  struct Case {
+    std::string fixture;
+    bool replaced;
+  };
+  for (const Case& c : {Case{"abstract-side.pdf", true}, Case{"abstract-side-29.pdf", false}}) {
+    const auto f = read_fixture(c.fixture);
+    ASSERT_TRUE(f) << c.fixture;
+    EXPECT_TRUE(f->x.abstract_text.starts_with("Walking groups for older adults are popular")) << c.fixture;
+    EXPECT_EQ(f->x.abstract_text.ends_with("than early leavers."), c.replaced) << f->x.abstract_text;
+    EXPECT_EQ(count_of(f->x.abstract_text, "Research letter"), c.replaced ? 0u : 1u) << c.fixture;
+    EXPECT_EQ(f->x.abstract_page, 1u);
+  }
+}
+
+}  // namespace

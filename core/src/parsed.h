@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "bib.h"
 #include "crosscheck.h"
 
 namespace vantorel::parsed {
@@ -35,6 +36,7 @@ struct DisplayMentions {
 };
 
 struct Parsed {
+  bib::Bibliography bibliography;
   Byline byline;
   std::optional<uint32_t> references_page;  // page of the first reference entry
   DisplayMentions display_mentions;

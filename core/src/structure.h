@@ -2,12 +2,16 @@
 // The document structure the run reports from: the native reading of a manuscript
 // (`StructureInput`) and the record built from it (`DocStructure`).
 #include <cstdint>
+#include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
 #include "crosscheck.h"
+#include "native/body_text.h"
+#include "native/displays.h"
 #include "pages.h"
 #include "parsed.h"
 #include "pdf_signals.h"
@@ -32,8 +36,12 @@ struct StructureInput {
   std::string abstract_text;
   std::string body;
   std::vector<types::Section> headings;
+  native::displays::CaptionNumbers captions;
+  std::vector<crosscheck::SupplementaryItem> supplementary;  // their mention lists empty
   parsed::Parsed parsed;
   std::vector<std::pair<uint32_t, pdf::Artwork>> artwork;  // a copy of the signals' list
+  std::vector<native::text::Place> display_lines;       // set aside as display text
+  std::vector<native::text::Place> number_heavy_lines;  // cell-like but kept as prose
   std::string source = "native";
   uint32_t abstract_words = 0;
   uint32_t body_words = 0;
@@ -51,6 +59,14 @@ struct DocStructure {
 };
 
 DocStructure build_from(const StructureInput& input, const pages::Texts& texts, const pages::Runs& runs);
+// Appends a section unless its key (the lower-cased label, with the page for a label that
+// may repeat) was seen.
+void add_located(std::vector<types::Section>& sections, std::set<std::string>& keys, std::string_view label,
+                 uint32_t page, std::string locate);
+// The first page whose text holds the text's first 40 letters and digits.
+std::optional<uint32_t> find_caption_page(const pages::Texts& pages, std::string_view text);
+// The page nearest `near` whose text holds the start of the text's heading key.
+std::optional<uint32_t> find_heading_page(const pages::Texts& pages, std::string_view text, uint32_t near);
 // Removes heads that are not headings; the list is changed in place.
 void finalize(std::vector<types::Section>& sections, const pages::Texts& texts, std::string_view title);
 

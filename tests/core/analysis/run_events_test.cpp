@@ -51,7 +51,11 @@ std::vector<std::string> text_path(bool outline) {
                                    "counts",
                                    "status Reading the title…",
                                    "counts",
-                                   "counts"};
+                                   "counts",
+                                   "section",
+                                   "section",
+                                   "section",
+                                   "section"};
   if (outline) rows.insert(rows.end(), {"stage sections", "status Outlining the section hierarchy…"});
   rows.insert(rows.end(), {"provenance", "sections", "crosscheck", "crosscheck", "done"});
   return rows;

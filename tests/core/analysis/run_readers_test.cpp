@@ -76,7 +76,7 @@ TEST_F(analysis_run_readers, TheCoverPageIsReadFromARenderAtThreeTimesAndItsAuth
   EXPECT_FALSE(record.contains("affiliationsCheck"));
   const Json& counts = (cover + 2)->payload;
   EXPECT_EQ(counts["authors"], 2);
-  EXPECT_EQ(counts["title"], "Seventy-five lines");  // the structure's title was empty
+  EXPECT_EQ(counts["title"], "Line 1 of seventy-five.");  // the structure's own title stands over the cover's
 }
 
 TEST_F(analysis_run_readers, TheAbstractCheckSeesTextsAndRunsAndRidesOnTheNextCrosscheck) {

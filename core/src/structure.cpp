@@ -155,6 +155,38 @@ bool is_display_label(std::string_view lower) {
   return re.test(lower);
 }
 
+bool lists_references(const std::vector<types::Section>& sections) {
+  static const util::Regex list_head(
+      R"((?i)^\s*(?:\d{1,2}[.)]?\s+)?(?:references?(?:\s+(?:list|cited))?|reference\s+list|bibliography|literature\s+cited|works\s+cited)\s*:?\s*$)");
+  return std::ranges::any_of(sections, [](const types::Section& s) { return list_head.test(s.label); });
+}
+
+// The printed heading word over the list, when the references page carries one.
+std::string references_heading(const pages::Texts& texts, uint32_t page) {
+  const util::Regex line(
+      R"((?im)^[ \t]*(?:\d{1,2}[.)]?[ \t]+)?(references?|reference list|bibliography|literature cited|works cited)[ \t\r]*$)");
+  const auto text = std::ranges::find(texts, page, &pages::Text::page);
+  if (text == texts.end()) return {};
+  const auto m = line.search(text->text);
+  return m ? std::string(util::trim(m->str(text->text, 1))) : std::string{};
+}
+
+// A "References" section when the headings did not give one and the list has entries.
+void add_references(std::vector<types::Section>& sections, std::set<std::string>& keys, const StructureInput& input,
+                    const crosscheck::RefUsage& references, const pages::Texts& texts) {
+  if (lists_references(sections)) {
+    native::trace::fire("toc.list-heading-is-the-entry");
+    return;
+  }
+  if (references.total == 0) return;
+  uint32_t page = 1;
+  if (input.parsed.references_page)
+    page = *input.parsed.references_page;
+  else if (!sections.empty())
+    page = std::ranges::max(sections, {}, &types::Section::page).page;
+  add_located(sections, keys, "References", page, references_heading(texts, page));
+}
+
 }  // namespace
 
 void add_located(std::vector<types::Section>& sections, std::set<std::string>& keys, std::string_view label,
@@ -212,6 +244,7 @@ DocStructure build_from(const StructureInput& input, const pages::Texts& texts, 
         util::equal_ascii_ci(util::trim(last.label), util::trim(h.label)))
       last.at = h.at;
   }
+  add_references(doc.sections, keys, input, doc.crosscheck.references, texts);
   std::ranges::stable_sort(doc.sections, {}, &types::Section::page);
 
   doc.title = input.title;

@@ -86,6 +86,7 @@ TEST(StructureBuildFrom, TheTwoColumnArticleCountsAndOpensItsSectionsWithTheAbst
   ASSERT_FALSE(doc.sections.empty());
   EXPECT_EQ(doc.sections.front().label, "Abstract");
   EXPECT_TRUE(std::ranges::is_sorted(doc.sections, {}, &types::Section::page));
+  EXPECT_EQ(std::ranges::count(doc.sections, std::string("References"), &types::Section::label), 1);
 }
 
 TEST(StructureAddLocated, KeysFixedLabelsWithoutTheirPageAndOthersWithIt) {

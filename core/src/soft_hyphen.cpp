@@ -13,10 +13,7 @@ namespace u = util;
 constexpr char kMark = '\x02';
 constexpr auto npos = std::string_view::npos;
 
-char32_t first_char(std::string_view s) {
-  size_t i = 0;
-  return s.empty() ? 0 : u::next_char(s, i);
-}
+using util::first_char;
 
 bool starts_with_white_space(std::string_view s) { return !s.empty() && u::is_white_space(first_char(s)); }
 bool is_letter(char32_t c) { return u::is_alphabetic(c); }

@@ -71,17 +71,6 @@ size_t letters(std::string_view text) {
 
 }  // namespace
 
-char32_t first_char(std::string_view text) {
-  size_t at = 0;
-  return text.empty() ? 0 : util::next_char(text, at);
-}
-
-char32_t last_char(std::string_view text) {
-  if (text.empty()) return 0;
-  size_t at = util::floor_char_boundary(text, text.size() - 1);
-  return util::next_char(text, at);
-}
-
 size_t ascii_digits(std::string_view text) {
   return static_cast<size_t>(std::ranges::count_if(text, [](char c) { return c >= '0' && c <= '9'; }));
 }

@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <string_view>
 
+#include "util/unicode.h"
+
 namespace vantorel::native::headings {
 
 // The whole line is a section word (introduction, methods, references ...), optionally numbered.
@@ -17,9 +19,8 @@ bool excluded_shape(std::string_view text);
 bool abstract_subhead(std::string_view text);
 // At least 4 letters, nine in ten of them upper-case.
 bool capitals(std::string_view text);
-// The first and last characters of a text; 0 for an empty text.
-char32_t first_char(std::string_view text);
-char32_t last_char(std::string_view text);
+using util::first_char;
+using util::last_char;
 size_t ascii_digits(std::string_view text);
 // Two alnum keys name the same line: equal, or one long enough and sharing most of a prefix.
 bool same_line(std::string_view a, std::string_view b);

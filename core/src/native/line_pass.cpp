@@ -55,10 +55,7 @@ bool ends_with_any(std::string_view t, std::string_view chars) {
   return !t.empty() && chars.find(t.back()) != std::string_view::npos;
 }
 
-char32_t first_char(std::string_view t) {
-  size_t i = 0;
-  return t.empty() ? 0 : util::next_char(t, i);
-}
+using util::first_char;
 
 bool capital_start(std::string_view t) {
   const char32_t c = first_char(t);

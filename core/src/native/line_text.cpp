@@ -13,13 +13,8 @@
 namespace vantorel::native::lines {
 namespace {
 
-// The first character of a text, or 0 when it is empty.
-char32_t first_char(std::string_view s) {
-  size_t i = 0;
-  return s.empty() ? 0 : util::next_char(s, i);
-}
-
-char32_t last_char(std::string_view s) { return first_char(util::last_chars(s, 1)); }
+using util::first_char;
+using util::last_char;
 
 bool starts_ws(std::string_view s) { return !s.empty() && util::is_white_space(first_char(s)); }
 bool ends_ws(std::string_view s) { return !s.empty() && util::is_white_space(last_char(s)); }

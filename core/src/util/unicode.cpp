@@ -342,4 +342,11 @@ std::string_view last_chars(std::string_view s, size_t n) {
   return s.substr(byte_offset_of_char(s, total - n));
 }
 
+char32_t first_char(std::string_view s) {
+  size_t i = 0;
+  return s.empty() ? 0 : next_char(s, i);
+}
+
+char32_t last_char(std::string_view s) { return first_char(last_chars(s, 1)); }
+
 }  // namespace vantorel::util

@@ -15,6 +15,9 @@ bool is_valid_utf8(std::string_view s);
 // Decodes the character at byte i and advances i; a bad sequence yields U+FFFD
 // and advances over its maximal invalid prefix (at least one byte).
 char32_t next_char(std::string_view s, size_t& i);
+// The first and last characters of a text; 0 for an empty text.
+char32_t first_char(std::string_view s);
+char32_t last_char(std::string_view s);
 // Byte length of the (possibly invalid) sequence at byte i; at least 1.
 size_t utf8_char_len(std::string_view s, size_t i);
 void append_utf8(std::string& out, char32_t c);

@@ -89,6 +89,10 @@ TEST(Unicode, CharacterCounting) {
   EXPECT_EQ(u::floor_char_boundary(s, 2), 1u);  // inside é
   EXPECT_EQ(u::floor_char_boundary(s, 5), 3u);  // inside the emoji
   EXPECT_EQ(u::floor_char_boundary(s, 99), s.size());
+  EXPECT_EQ(u::first_char("éa"), U'é');
+  EXPECT_EQ(u::last_char("a😀"), U'😀');
+  EXPECT_EQ(u::first_char(""), 0u);
+  EXPECT_EQ(u::last_char(""), 0u);
 }
 
 TEST(Unicode, RandomBytesNeverCrash) {

@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include "util/base64.h"
 #include "util/diag.h"
 #include "util/http.h"
 #include "util/numbers.h"
@@ -76,8 +77,6 @@ std::string exchange_error(const http::Error& err, std::string_view sending, std
   return fmt::format("{}: {}", err.after_head ? reading : sending, err.text);
 }
 
-std::string unavailable() { return "VLM request failed (is the model server running?): the model client is not built yet"; }
-
 }  // namespace
 
 std::optional<std::string> server_url_setting() {
@@ -108,10 +107,15 @@ VlmConfig::VlmConfig() {
   }
 }
 
-// Stand-ins until the model readings land.
-Result<Json> text_json(const VlmConfig&, const std::string&) { return fail(unavailable()); }
-Result<Json> vision_json(const VlmConfig&, const std::vector<uint8_t>&, const std::string&) {
-  return fail(unavailable());
+Result<Json> text_json(const VlmConfig& cfg, const std::string& prompt) {
+  return post_chat(cfg, Json::array({Json{{"content", prompt}, {"role", "user"}}}), 0.0f);
+}
+
+Result<Json> vision_json(const VlmConfig& cfg, const std::vector<uint8_t>& image, const std::string& prompt) {
+  Json message{{"content", prompt},
+               {"images", Json::array({util::base64_encode(image.data(), image.size())})},
+               {"role", "user"}};
+  return post_chat(cfg, Json::array({std::move(message)}), cfg.temperature);
 }
 
 Result<Json> post_chat(const VlmConfig& cfg, const Json& messages, float temperature) {

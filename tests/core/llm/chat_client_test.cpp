@@ -76,6 +76,25 @@ TEST(llm_chat, RequestBodiesCarryTheSettings) {
   EXPECT_FALSE(reqs[4]["body"].contains("keep_alive"));
 }
 
+TEST(llm_chat, TextAndImagePromptsGoAsOneUserMessage) {
+  ModelStandin s(json{{"models", kModels}, {"default", {{"json", {{"a", 1}}}}}});
+  auto cfg = cfg_for(s.url());
+  cfg.temperature = 0.3f;
+  auto text = llm::text_json(cfg, "read this");
+  ASSERT_TRUE(text) << text.error();
+  EXPECT_EQ(*text, (Json{{"a", 1}}));
+  ASSERT_TRUE(llm::vision_json(cfg, {0x89, 'P', 'N', 'G'}, "look"));
+
+  auto reqs = s.requests();
+  ASSERT_EQ(reqs.size(), 2u);
+  EXPECT_EQ(reqs[0]["body"]["messages"], user("read this"));
+  EXPECT_EQ(reqs[0]["body"]["options"]["temperature"], 0.0);
+  EXPECT_EQ(reqs[0]["body"]["format"], "json");
+  const json image_message = {{{"content", "look"}, {"images", {"iVBORw=="}}, {"role", "user"}}};
+  EXPECT_EQ(reqs[1]["body"]["messages"], image_message);
+  EXPECT_NEAR(reqs[1]["body"]["options"]["temperature"].get<double>(), 0.3, 1e-6);
+}
+
 TEST(llm_chat, StreamedPiecesGoOutInOrderAndNoiseIsSkipped) {
   json lines = {"{\"answer\": ", {{"raw", "not json"}}, "\"yes\"", "}"};
   ModelStandin s(json{{"models", kModels}, {"default", {{"lines", lines}}}});

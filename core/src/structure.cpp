@@ -7,6 +7,7 @@
 #include <span>
 
 #include "furniture.h"
+#include "native/text.h"
 #include "native/trace.h"
 #include "structure_abstract.h"
 #include "util/regex.h"
@@ -25,19 +26,9 @@ bool starts_with_any(std::string_view text, std::initializer_list<std::string_vi
   return std::ranges::any_of(parts, [&](std::string_view p) { return text.starts_with(p); });
 }
 
-std::string alnum_key(std::string_view text) {
-  std::string key;
-  util::for_each_char(text, [&](char32_t c, size_t, size_t) {
-    if (util::is_alphanumeric(c)) key += util::lower_char(c);
-  });
-  return key;
-}
-
-std::string first_chars(std::string_view text, size_t n) {
-  size_t i = 0;
-  for (size_t k = 0; k < n && i < text.size(); ++k) i += util::utf8_char_len(text, i);
-  return std::string(text.substr(0, std::min(i, text.size())));
-}
+using native::text::alnum_key;
+using native::text::heading_key;
+using util::first_chars;
 
 std::string join_words(std::span<const std::string_view> words) {
   std::string out;
@@ -136,15 +127,6 @@ std::string without_trailing_title(std::string abstract, std::string_view title)
   return abstract;
 }
 
-std::string heading_key(std::string_view text) {
-  std::string key;
-  for (auto w : util::words(text)) {
-    bool digits_only = std::ranges::all_of(w, [](char c) { return c >= '0' && c <= '9'; });
-    if (!digits_only) key += alnum_key(w);
-  }
-  return key;
-}
-
 bool ends_with_colon_stripped_in(std::string_view k, std::initializer_list<std::string_view> names) {
   while (k.ends_with(':')) k.remove_suffix(1);
   return std::ranges::find(names, k) != names.end();
@@ -208,7 +190,7 @@ void add_located(std::vector<types::Section>& sections, std::set<std::string>& k
 }
 
 std::optional<uint32_t> find_caption_page(const pages::Texts& pages, std::string_view text) {
-  const auto key = first_chars(alnum_key(text), 40);
+  const std::string key(first_chars(alnum_key(text), 40));
   if (key.size() <= 7) return std::nullopt;
   for (const auto& p : pages)
     if (alnum_key(p.text).find(key) != std::string::npos) return p.page;
@@ -216,7 +198,7 @@ std::optional<uint32_t> find_caption_page(const pages::Texts& pages, std::string
 }
 
 std::optional<uint32_t> find_heading_page(const pages::Texts& pages, std::string_view text, uint32_t near) {
-  const auto key = first_chars(heading_key(text), 24);
+  const std::string key(first_chars(heading_key(text), 24));
   if (util::char_count(key) <= 7) return std::nullopt;
   std::vector<const pages::Text*> order;
   for (const auto& p : pages) order.push_back(&p);
@@ -258,6 +240,11 @@ DocStructure build_from(const StructureInput& input, const pages::Texts& texts, 
   c.display_items = c.figures + c.tables;
   c.authors = count_u32(doc.crosscheck.authors.authors.size());
   return doc;
+}
+
+std::string snippet_words(std::string_view text) {
+  const auto words = util::words(text);
+  return join_words(std::span(words).first(std::min<size_t>(words.size(), 10)));
 }
 
 void finalize(std::vector<types::Section>&, const pages::Texts&, std::string_view) {}

@@ -63,6 +63,8 @@ DocStructure build_from(const StructureInput& input, const pages::Texts& texts, 
 // may repeat) was seen.
 void add_located(std::vector<types::Section>& sections, std::set<std::string>& keys, std::string_view label,
                  uint32_t page, std::string locate);
+// The first 10 words of a text, joined by single spaces.
+std::string snippet_words(std::string_view text);
 // The first page whose text holds the text's first 40 letters and digits.
 std::optional<uint32_t> find_caption_page(const pages::Texts& pages, std::string_view text);
 // The page nearest `near` whose text holds the start of the text's heading key.

@@ -78,6 +78,13 @@ std::string letter_key(std::string_view text) { return key_of(text, util::is_alp
 
 std::string alnum_key(std::string_view text) { return key_of(text, util::is_alphanumeric); }
 
+std::string heading_key(std::string_view text) {
+  std::string key;
+  for (auto w : util::words(text))
+    if (!std::ranges::all_of(w, [](char c) { return c >= '0' && c <= '9'; })) key += alnum_key(w);
+  return key;
+}
+
 bool caption_start(std::string_view text) {
   static const Regex line_no(R"(^\s*\d{1,4}\s+(\p{L}))");
   static const Regex panel(

@@ -14,6 +14,9 @@ namespace vantorel::native::text {
 std::string letter_key(std::string_view text);
 // The letters and numeric characters of a text, lower-cased; everything else dropped.
 std::string alnum_key(std::string_view text);
+// The alnum keys of the words not made only of ASCII digits, run together
+// ("2.1 Study Design" -> "21studydesign", "1 Methods" -> "methods").
+std::string heading_key(std::string_view text);
 
 // Whether a line opens a figure, table, scheme or box caption.
 bool caption_start(std::string_view text);

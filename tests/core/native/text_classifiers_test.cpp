@@ -30,6 +30,9 @@ void expect_table(const std::function<bool(std::string_view)>& test, const std::
 TEST(text_classifiers_keys, LettersOnlyOrLettersAndNumbersLowerCased) {
   EXPECT_EQ(text::letter_key("J. Med. 12(3): Straße–Ärzte"), "jmedstraßeärzte");
   EXPECT_EQ(text::alnum_key("Vol. 12 (3), ½ İx"), "vol123½i\u0307x");
+  // Words made only of digits go; a numbered heading keeps its dotted number.
+  EXPECT_EQ(text::heading_key("2.1 Study Design"), "21studydesign");
+  EXPECT_EQ(text::heading_key("3 Results in 2020"), "resultsin");
 }
 
 TEST(text_classifiers_caption_start, Table) {

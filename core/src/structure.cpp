@@ -10,6 +10,7 @@
 #include "native/text.h"
 #include "native/trace.h"
 #include "structure_abstract.h"
+#include "structure_captions.h"
 #include "util/regex.h"
 #include "util/unicode.h"
 
@@ -226,6 +227,7 @@ DocStructure build_from(const StructureInput& input, const pages::Texts& texts, 
         util::equal_ascii_ci(util::trim(last.label), util::trim(h.label)))
       last.at = h.at;
   }
+  add_caption_sections(doc.sections, keys, input, texts);
   add_references(doc.sections, keys, input, doc.crosscheck.references, texts);
   std::ranges::stable_sort(doc.sections, {}, &types::Section::page);
 

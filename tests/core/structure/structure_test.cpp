@@ -87,6 +87,17 @@ TEST(StructureBuildFrom, TheTwoColumnArticleCountsAndOpensItsSectionsWithTheAbst
   EXPECT_EQ(doc.sections.front().label, "Abstract");
   EXPECT_TRUE(std::ranges::is_sorted(doc.sections, {}, &types::Section::page));
   EXPECT_EQ(std::ranges::count(doc.sections, std::string("References"), &types::Section::label), 1);
+  // The figure is placed by its drawing, not by the figure legends at the end.
+  const auto figure = std::ranges::find(doc.sections, std::string("Figure 1"), &types::Section::label);
+  ASSERT_NE(figure, doc.sections.end());
+  EXPECT_EQ(figure->page, 3u);
+  EXPECT_EQ(figure->locate, "Figure 1. Mean global sleep quality scores by week.");
+  ASSERT_EQ(figure->also.size(), 1u);
+  EXPECT_EQ(figure->also[0].page, 5u);
+  EXPECT_FALSE(figure->also[0].differs);
+  const auto table = std::ranges::find(doc.sections, std::string("Table 1"), &types::Section::label);
+  ASSERT_NE(table, doc.sections.end());
+  EXPECT_TRUE(table->locate.starts_with("Table 1. Baseline characteristics of the enrolled residents"));
 }
 
 TEST(StructureAddLocated, KeysFixedLabelsWithoutTheirPageAndOthersWithIt) {

@@ -47,4 +47,38 @@ Bibliography Bibliography::from_native(std::span<const native::bibliography::Ent
   return bib;
 }
 
+Json to_json(const Place& p) {
+  return {{"page", p.page}, {"l", util::f32(p.l)}, {"t", util::f32(p.t)}, {"w", util::f32(p.w)}, {"h", util::f32(p.h)}};
+}
+
+Json to_json(const BibEntry& e) {
+  Json o{{"index", e.index},          {"text", e.text},
+         {"authors", e.authors},      {"title", e.title},
+         {"rest", e.rest},            {"has_initials", e.has_initials},
+         {"has_year", e.has_year},    {"numbered", e.numbered}};
+  util::put_nonempty(o, "group_authors", e.group_authors);
+  util::put_opt(o, "first_author_family", e.first_author_family);
+  util::put_opt(o, "year", e.year);
+  if (e.position) o["position"] = to_json(*e.position);
+  return o;
+}
+
+Json to_json(const CitationMarker& m) {
+  Json o{{"index", m.index}, {"text", m.text}, {"ref_numbers", m.ref_numbers}, {"snippet", m.snippet}};
+  if (m.position) o["position"] = to_json(*m.position);
+  return o;
+}
+
+Json to_json(const Bibliography& b) {
+  Json o{{"entries", util::json_array(b.entries)},
+         {"markers", util::json_array(b.markers)},
+         {"title_key", b.title_key},
+         {"marker_count", b.marker_count}};
+  if (b.list_start) o["list_start"] = Json::object();  // the numbering form has no fields yet
+  util::put_opt(o, "first_page", b.first_page);
+  if (b.abstract_at) o["abstract_at"] = pages::to_json(*b.abstract_at);
+  if (b.body_start) o["body_start"] = pages::to_json(*b.body_start);
+  return o;
+}
+
 }  // namespace vantorel::bib

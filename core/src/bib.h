@@ -11,6 +11,7 @@
 #include "native/bibliography.h"
 #include "native/citations.h"
 #include "pages.h"
+#include "util/json.h"
 
 namespace vantorel::bib {
 
@@ -50,10 +51,16 @@ struct Bibliography {
   std::optional<native::citations::ListStart> list_start;  // set by the native reader
   std::optional<uint32_t> first_page;                      // of the first entry
   std::optional<pages::PageTop> abstract_at;               // set by the native reader
+  std::optional<pages::PageTop> body_start;                // set by the native reader
   uint32_t marker_count = 0;
 
   static Bibliography from_native(std::span<const native::bibliography::Entry> entries,
                                   std::span<const native::citations::Marker> markers, std::string_view title);
 };
+
+Json to_json(const Place& p);
+Json to_json(const BibEntry& e);
+Json to_json(const CitationMarker& m);
+Json to_json(const Bibliography& b);
 
 }  // namespace vantorel::bib

@@ -2,6 +2,8 @@
 
 namespace vantorel::pages {
 
+Json to_json(const PageTop& p) { return {{"page", p.page}, {"top", util::f32(p.top)}}; }
+
 Texts texts_of(const std::vector<pdf::PageImage>& images) {
   Texts out;
   out.reserve(images.size());

@@ -8,6 +8,7 @@
 
 #include "native/lines.h"
 #include "pdf.h"
+#include "util/json.h"
 
 namespace vantorel::pages {
 
@@ -24,6 +25,8 @@ struct PageTop {
   uint32_t page = 0;
   float top = 0;
 };
+
+Json to_json(const PageTop& p);
 
 // The images must outlive the lists.
 Texts texts_of(const std::vector<pdf::PageImage>& images);

@@ -10,6 +10,7 @@
 
 #include "bib.h"
 #include "crosscheck.h"
+#include "util/json.h"
 
 namespace vantorel::parsed {
 
@@ -41,5 +42,10 @@ struct Parsed {
   std::optional<uint32_t> references_page;  // page of the first reference entry
   DisplayMentions display_mentions;
 };
+
+Json to_json(const RawAuthor& a);
+Json to_json(const Byline& b);
+Json to_json(const DisplayMentions& m);
+Json to_json(const Parsed& p);
 
 }  // namespace vantorel::parsed

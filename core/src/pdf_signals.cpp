@@ -288,19 +288,24 @@ std::vector<uint32_t> artwork_pages(const std::vector<std::pair<uint32_t, Artwor
   return out;
 }
 
+Json to_json(const std::vector<std::pair<uint32_t, Artwork>>& artwork) {
+  Json out = Json::array();
+  for (const auto& [page, a] : artwork)
+    out.push_back({{"page", page},
+                   {"regions", to_json(a.regions)},
+                   {"marks", to_json(a.marks)},
+                   {"image_area", u::f32(a.image_area)},
+                   {"paths", a.paths}});
+  return out;
+}
+
 Json to_json(const HeadingSignals& s) {
-  Json outline = Json::array(), bold = Json::array(), fonts = Json::array(), artwork = Json::array();
+  Json outline = Json::array(), bold = Json::array(), fonts = Json::array();
   for (const auto& e : s.outline) outline.push_back({{"title", e.title}, {"page", e.page}, {"depth", e.depth}});
   for (const auto& [page, text] : s.bold_lines) bold.push_back({{"page", page}, {"text", text}});
   for (const auto& [page, f] : s.line_fonts)
     fonts.push_back({{"page", page}, {"text", f.text}, {"font", f.font}, {"size", u::f32(f.size)}, {"bold", f.bold}});
-  for (const auto& [page, a] : s.artwork)
-    artwork.push_back({{"page", page},
-                       {"regions", to_json(a.regions)},
-                       {"marks", to_json(a.marks)},
-                       {"image_area", u::f32(a.image_area)},
-                       {"paths", a.paths}});
-  return {{"outline", outline}, {"bold_lines", bold}, {"line_fonts", fonts}, {"artwork", artwork}};
+  return {{"outline", outline}, {"bold_lines", bold}, {"line_fonts", fonts}, {"artwork", to_json(s.artwork)}};
 }
 
 Json to_json(const std::vector<OrcidLink>& links) {

@@ -67,6 +67,8 @@ bool carries_artwork(const Artwork& art);
 // The pages of the records that carry artwork, in record order.
 std::vector<uint32_t> artwork_pages(const std::vector<std::pair<uint32_t, Artwork>>& artwork);
 
+// The artwork list of the signals, each record with its "page".
+Json to_json(const std::vector<std::pair<uint32_t, Artwork>>& artwork);
 Json to_json(const HeadingSignals& signals);
 Json to_json(const std::vector<OrcidLink>& links);
 

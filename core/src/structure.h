@@ -58,6 +58,10 @@ struct DocStructure {
   Counts counts;
 };
 
+Json to_json(const Counts& c);
+Json to_json(const StructureInput& input);
+Json to_json(const DocStructure& doc);
+
 DocStructure build_from(const StructureInput& input, const pages::Texts& texts, const pages::Runs& runs);
 // Appends a section unless its key (the lower-cased label, with the page for a label that
 // may repeat) was seen.

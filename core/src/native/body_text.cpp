@@ -357,4 +357,8 @@ std::optional<pages::PageTop> opening_line(std::span<const std::vector<lines::Li
   return place(*first);
 }
 
+Json to_json(const Place& p) {
+  return {{"page", p.page}, {"top", util::f32(p.top)}, {"left", util::f32(p.left)}};
+}
+
 }  // namespace vantorel::native::text

@@ -14,6 +14,7 @@
 #include "native/lines.h"
 #include "pages.h"
 #include "types.h"
+#include "util/json.h"
 
 namespace vantorel::native::text {
 
@@ -24,6 +25,8 @@ struct Place {
   float left = 0;
   bool operator==(const Place&) const = default;
 };
+
+Json to_json(const Place& p);
 
 struct Extraction {
   std::string abstract_text;

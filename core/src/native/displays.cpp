@@ -199,4 +199,10 @@ std::vector<Rotated> rotated(const pages::Runs& pages) {
   return out;
 }
 
+Json to_json(const AppendixItem& a) { return {{"kind", a.kind}, {"number", a.number}}; }
+
+Json to_json(const CaptionNumbers& c) {
+  return {{"figures", c.figures}, {"tables", c.tables}, {"appendix", util::json_array(c.appendix)}};
+}
+
 }  // namespace vantorel::native::displays

@@ -59,6 +59,9 @@ struct Rotated {
   float left = 0, top = 0, right = 0, bottom = 0;
 };
 
+Json to_json(const AppendixItem& a);
+Json to_json(const CaptionNumbers& c);
+
 CaptionNumbers caption_numbers(const pages::Runs& pages, std::optional<AppendixStart> appendix);
 std::optional<AppendixStart> appendix_start(const pages::Runs& pages, std::optional<ReferenceStart> references);
 // The hits after the appendix numbered above every hit of their kind before it.

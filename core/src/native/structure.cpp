@@ -10,6 +10,7 @@
 #include "bib.h"
 #include "em_cover.h"
 #include "native/bibliography.h"
+#include "native/byline/mod.h"
 #include "native/body_text.h"
 #include "native/citations.h"
 #include "native/displays.h"
@@ -43,10 +44,10 @@ std::vector<bibliography::LinePlace> entry_line_places(const std::vector<bibliog
 }
 
 // A cover sheet's title of two words or more wins over the largest type on page 1.
-std::string title_of(const pages::Texts& texts, const pages::Runs& runs) {
+std::string title_of(const pages::Texts& texts, const pages::Runs& runs, CoverReader read_cover) {
   for (const auto& t : texts) {
     if (t.page != 1) continue;
-    if (auto cover = em_cover::parse(t.text); cover && util::word_count(cover->title) >= 2) {
+    if (auto cover = read_cover(t.text); cover && util::word_count(cover->title) >= 2) {
       trace::fire("title.em-cover");
       return cover->title;
     }
@@ -59,7 +60,8 @@ std::string title_of(const pages::Texts& texts, const pages::Runs& runs) {
 
 vantorel::structure::StructureInput read_with(const pages::Texts& texts, const pages::Runs& runs,
                                               const pdf::HeadingSignals* signals,
-                                              std::optional<std::string_view> abstract_override) {
+                                              std::optional<std::string_view> abstract_override,
+                                              CoverReader cover) {
   vantorel::structure::StructureInput input;
 
   const auto entries = bibliography::from_pages(runs);
@@ -81,7 +83,7 @@ vantorel::structure::StructureInput read_with(const pages::Texts& texts, const p
   if (extraction.abstract_at) abstract_start = headings::AbstractStart{extraction.abstract_at->page, extraction.abstract_at->top};
   input.headings = headings::without_title_page_heads(std::move(detected), abstract_start);
 
-  input.title = title_of(texts, runs);
+  input.title = title_of(texts, runs, cover);
 
   const auto markers =
       citations::markers(runs, texts, list_start, count_u32(entries.size()), extraction.body_start);
@@ -89,9 +91,11 @@ vantorel::structure::StructureInput read_with(const pages::Texts& texts, const p
   bibliography = bib::Bibliography::from_native(entries, markers, input.title);
   bibliography.list_start = list_start;
   bibliography.abstract_at = extraction.abstract_at;
+  bibliography.body_start = extraction.body_start;
 
   input.captions = displays::caption_numbers(runs, displays::appendix_start(runs, display_bound));
   input.parsed.display_mentions = displays::mentions(runs, display_bound);
+  input.parsed.byline = byline::read(texts, runs);
   if (!entries.empty()) input.parsed.references_page = entries.front().page;
 
   input.text_layer = has_text_layer(texts);

@@ -4,15 +4,20 @@
 #include <optional>
 #include <string_view>
 
+#include "em_cover.h"
 #include "pages.h"
 #include "pdf_signals.h"
 #include "../structure.h"  // the core record, not this file
 
 namespace vantorel::native::structure {
 
+// Reads a submission-system cover sheet from the text of page 1.
+using CoverReader = std::optional<em_cover::EmCover> (*)(std::string_view page_text);
+
 // `signals` may be null; `abstract_override` is an abstract settled elsewhere. Never fails.
 vantorel::structure::StructureInput read_with(const pages::Texts& texts, const pages::Runs& runs,
                                               const pdf::HeadingSignals* signals,
-                                              std::optional<std::string_view> abstract_override);
+                                              std::optional<std::string_view> abstract_override,
+                                              CoverReader cover = &em_cover::parse);
 
 }  // namespace vantorel::native::structure

@@ -7,12 +7,15 @@
 #include <string>
 #include <vector>
 
+#include "em_cover.h"
 #include "fixtures.h"
+#include "line_table.h"
 #include "native/structure.h"
 #include "pages.h"
 #include "pdf.h"
 #include "pdf_signals.h"
 #include "structure.h"
+#include "util/json.h"
 
 namespace {
 
@@ -47,6 +50,8 @@ TEST(StructureReadWith, TheTwoColumnArticleGivesItsReferencesAbstractBodyAndHead
   ASSERT_TRUE(input.parsed.references_page);
   EXPECT_EQ(*input.parsed.references_page, input.parsed.bibliography.entries.front().position->page);
   EXPECT_TRUE(input.parsed.bibliography.list_start);
+  EXPECT_TRUE(input.parsed.bibliography.abstract_at);
+  EXPECT_TRUE(input.parsed.bibliography.body_start);
   EXPECT_GT(input.abstract_words, 0u);
   EXPECT_GT(input.body_words, 0u);
   EXPECT_FALSE(input.headings.empty());
@@ -61,8 +66,97 @@ TEST(StructureReadWith, AnOverrideIsPassedOnAndNoSignalsGiveNoArtwork) {
   const std::string override_text = "An abstract settled by the model reading, kept as given.";
   const auto input = native::structure::read_with(r->texts, r->runs, nullptr, override_text);
   EXPECT_TRUE(input.abstract_override);
+  EXPECT_EQ(input.abstract_text, override_text);
+  EXPECT_EQ(input.abstract_words, 10u);
   EXPECT_TRUE(input.artwork.empty());
   EXPECT_EQ(input.parsed.bibliography.entries.size(), 12u);
+}
+
+TEST(StructureReadWith, TheSecondCallWithAnOverrideRecomputesEveryField) {
+  const auto r = read_fixture("article-2col.pdf");
+  ASSERT_TRUE(r);
+  const auto first = native::structure::read_with(r->texts, r->runs, &r->signals, std::nullopt);
+  ASSERT_FALSE(first.abstract_text.empty());
+  const auto second = native::structure::read_with(r->texts, r->runs, &r->signals, first.abstract_text);
+  EXPECT_TRUE(second.abstract_override);
+  auto before = structure::to_json(first), after = structure::to_json(second);
+  before.erase("abstract_override");
+  after.erase("abstract_override");
+  EXPECT_EQ(util::dump(before), util::dump(after));
+  EXPECT_FALSE(first.artwork.empty());
+  EXPECT_EQ(pdf::to_json(first.artwork), pdf::to_json(r->signals.artwork));
+}
+
+// Page texts of the given word counts; runs are not needed to count them.
+TEST(StructureReadWith, TheTextLayerNeedsTwoHundredWordsOverAllPages) {
+  struct Case {
+    std::vector<size_t> words;
+    bool text_layer;
+  };
+  const std::vector<Case> cases = {{{199}, false}, {{200}, true}, {{150, 49}, false}, {{150, 50}, true}, {{}, false}};
+  const char* separators[] = {" ", "\n", " \t "};
+  for (const auto& c : cases) {
+    std::vector<std::string> store;
+    for (size_t n : c.words) {
+      std::string text = "  ";
+      for (size_t i = 0; i < n; ++i) text += "w" + std::to_string(i) + separators[i % 3];
+      store.push_back(std::move(text));
+    }
+    pages::Texts texts;
+    for (size_t i = 0; i < store.size(); ++i) texts.push_back({static_cast<uint32_t>(i + 1), store[i]});
+    EXPECT_EQ(native::structure::read_with(texts, {}, nullptr, std::nullopt).text_layer, c.text_layer)
+        << ::testing::PrintToString(c.words);
+  }
+}
+
+const test::LineTable kTitlePage = {
+    {"Evening light exposure and sleep in care homes", 0.1f, 0.10f, 0.9f, 0.03f},
+    {"Bright evening light was given to residents of four homes, as cited in [1] and", 0.1f, 0.20f, 0.9f, 0.011f},
+    {"shown in Figure 1, and their sleep was measured over twelve weeks of the trial.", 0.1f, 0.22f, 0.9f, 0.011f},
+};
+
+TEST(StructureReadWith, WithoutReferenceEntriesThereIsNoListStartNoMarkersAndNoReferencePage) {
+  const test::TablePages doc{{1, kTitlePage}};
+  const pages::Texts texts = {{1, "Bright evening light, as cited in [1] and shown in Figure 1."}};
+  const auto input = native::structure::read_with(texts, doc.runs(), nullptr, std::nullopt);
+  const auto& bib = input.parsed.bibliography;
+  EXPECT_TRUE(bib.entries.empty());
+  EXPECT_FALSE(bib.list_start);
+  EXPECT_FALSE(bib.first_page);
+  EXPECT_TRUE(bib.markers.empty());
+  EXPECT_FALSE(input.parsed.references_page);
+  EXPECT_TRUE(input.parsed.byline.keyed_affiliations.empty());
+}
+
+// A stand-in cover-sheet reader: a page text "COVER <title>" is a cover sheet with that title.
+std::optional<em_cover::EmCover> cover_of(std::string_view text) {
+  if (!text.starts_with("COVER ")) return std::nullopt;
+  em_cover::EmCover cover;
+  cover.title = std::string(text.substr(6));
+  return cover;
+}
+
+TEST(StructureReadWith, ACoverSheetTitleNeedsTwoWordsOnPageOne) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<uint32_t, std::string>> texts;
+    std::string title;
+  };
+  const std::string largest_type = "Evening light exposure and sleep in care homes";
+  const std::vector<Case> cases = {
+      {"two words", {{1, "COVER Light trial"}, {2, "body"}}, "Light trial"},
+      {"one word", {{1, "COVER Light"}}, largest_type},
+      {"no cover sheet", {{1, "Evening light"}}, largest_type},
+      {"cover sheet on page 2 only", {{2, "COVER Light trial"}}, largest_type},
+      {"the first text of page 1 is read", {{1, "plain"}, {1, "COVER Light trial"}}, largest_type},
+  };
+  const test::TablePages doc{{1, kTitlePage}};
+  for (const auto& c : cases) {
+    pages::Texts texts;
+    for (const auto& [page, text] : c.texts) texts.push_back({page, text});
+    EXPECT_EQ(native::structure::read_with(texts, doc.runs(), nullptr, std::nullopt, &cover_of).title, c.title)
+        << c.name;
+  }
 }
 
 TEST(StructureReadWith, ShortTextHasNoTextLayer) {

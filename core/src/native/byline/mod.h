@@ -1,0 +1,12 @@
+#pragma once
+// The author block of a manuscript as printed on its title page: authors, their
+// affiliations and the keys that pair them.
+#include "pages.h"
+#include "parsed.h"
+
+namespace vantorel::native::byline {
+
+// An empty byline when no author block is found. Never fails.
+parsed::Byline read(const pages::Texts& texts, const pages::Runs& runs);
+
+}  // namespace vantorel::native::byline

@@ -1,0 +1,48 @@
+// vt-inspect input FILE: the native reading of a manuscript (the structure input), and
+// vt-inspect structure FILE: the structure record built from it; each as one line of JSON,
+// read from the pages as the analysis run receives them.
+#include <cstdio>
+#include <functional>
+
+#include "inspect.h"
+#include "native/structure.h"
+#include "page_images.h"
+#include "pages.h"
+#include "pdf_signals.h"
+#include "structure.h"
+#include "util/json.h"
+
+namespace vantorel::inspect {
+namespace {
+
+using Print = std::function<Json(const structure::StructureInput&, const pages::Texts&, const pages::Runs&)>;
+
+int print_reading(const std::vector<std::string>& args, const char* command, const Print& print) {
+  auto bytes = file_only(args, command);
+  if (!bytes) return bytes.error();
+  const pdf::HeadingSignals signals = pdf::heading_signals(*bytes);
+  auto images = page_images(args, command);
+  if (!images) return images.error();
+  const pages::Texts texts = pages::texts_of(*images);
+  const pages::Runs runs = pages::runs_of(*images);
+  const auto input = native::structure::read_with(texts, runs, &signals, std::nullopt);
+  if (!input.text_layer) std::fputs("vt-inspect: no text layer (the run reads this PDF from its images)\n", stderr);
+  std::puts(util::dump(print(input, texts, runs)).c_str());
+  return 0;
+}
+
+int input_main(const std::vector<std::string>& args) {
+  return print_reading(args, "input", [](const auto& input, const auto&, const auto&) { return structure::to_json(input); });
+}
+
+int structure_main(const std::vector<std::string>& args) {
+  return print_reading(args, "structure", [](const auto& input, const auto& texts, const auto& runs) {
+    return structure::to_json(structure::build_from(input, texts, runs));
+  });
+}
+
+const Registrar input_reg("input", "FILE", &input_main);
+const Registrar structure_reg("structure", "FILE", &structure_main);
+
+}  // namespace
+}  // namespace vantorel::inspect

@@ -193,7 +193,9 @@ void add_caption_sections(std::vector<types::Section>& sections, std::set<std::s
   }
   for (const auto& item : input.supplementary) {
     add_located(sections, keys, item.label, item.page, snippet_words(item.caption));
-    if (last_is(item.label)) sections.back().at = types::Anchor{item.l, item.t, item.w, item.h};
+    // A label printed again on another page is not added again; its box belongs to that page.
+    if (last_is(item.label) && sections.back().page == item.page)
+      sections.back().at = types::Anchor{item.l, item.t, item.w, item.h};
   }
 }
 

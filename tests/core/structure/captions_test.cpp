@@ -198,8 +198,13 @@ TEST(StructureBuildFromCaptions, SupplementaryItemsGetTheirBoxAndFirstWords) {
   item.t = 0.2f;
   item.w = 0.3f;
   item.h = 0.05f;
-  input.supplementary = {item};
-  const auto s = section(sections_of(input, numbered({"Methods\n"})), "Figure S1");
+  auto again = item;  // the same label printed on a later page keeps the first box
+  again.page = 12;
+  again.t = 0.7f;
+  input.supplementary = {item, again};
+  const auto sections = sections_of(input, numbered({"Methods\n"}));
+  EXPECT_EQ(std::ranges::count(sections, std::string("Figure S1"), &types::Section::label), 1);
+  const auto s = section(sections, "Figure S1");
   ASSERT_TRUE(s);
   EXPECT_EQ(s->page, 7u);
   EXPECT_EQ(s->locate, "Figure S1. Gating strategy for the sorted cell populations used");

@@ -249,6 +249,4 @@ std::string snippet_words(std::string_view text) {
   return join_words(std::span(words).first(std::min<size_t>(words.size(), 10)));
 }
 
-void finalize(std::vector<types::Section>&, const pages::Texts&, std::string_view) {}
-
 }  // namespace vantorel::structure

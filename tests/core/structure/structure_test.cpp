@@ -9,6 +9,7 @@
 
 #include "em_cover.h"
 #include "fixtures.h"
+#include "inspect_tool.h"
 #include "line_table.h"
 #include "native/structure.h"
 #include "pages.h"
@@ -163,6 +164,25 @@ TEST(StructureReadWith, ShortTextHasNoTextLayer) {
   const auto r = read_fixture("short-text.pdf");
   ASSERT_TRUE(r);
   EXPECT_FALSE(native::structure::read_with(r->texts, r->runs, &r->signals, std::nullopt).text_layer);
+}
+
+TEST(StructureReadWithInspect, PrintsTheInputAndTheRecordAsJson) {
+  if (!test::inspect_available()) GTEST_SKIP() << "VT_BUILD_DIR is not set";
+  const std::string pdf = test::fixture_path("article-2col.pdf");
+  const auto input = test::run_inspect("--input " + pdf);
+  ASSERT_EQ(input.status, 0) << input.text;
+  const auto in = util::parse_json(input.text);
+  ASSERT_TRUE(in) << input.text;
+  EXPECT_EQ((*in)["source"], "native");
+  EXPECT_EQ((*in)["parsed"]["bibliography"]["entries"].size(), 12u);
+
+  const auto record = test::run_inspect("--structure " + pdf);
+  ASSERT_EQ(record.status, 0) << record.text;
+  const auto doc = util::parse_json(record.text);
+  ASSERT_TRUE(doc) << record.text;
+  EXPECT_EQ((*doc)["counts"]["references"], 12);
+  EXPECT_EQ(std::ranges::count_if((*doc)["sections"], [](const Json& s) { return s["label"] == "References"; }), 1);
+  EXPECT_NE(test::run_inspect("--structure").status, 0);
 }
 
 TEST(StructureBuildFrom, TheTwoColumnArticleCountsAndOpensItsSectionsWithTheAbstract) {

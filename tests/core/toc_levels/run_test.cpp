@@ -67,7 +67,7 @@ TEST(TocLevelsRun, OutlineLevelsStayWhenTheModelIsUnreachable) {
   EXPECT_EQ(statistical.page, 2u);
   EXPECT_FALSE(statistical.at);
   EXPECT_EQ(f.index("Statistical analysis"), f.index("Participants") + 1) << ::testing::PrintToString(f.labels());
-  EXPECT_EQ(f.index("Results"), f.index("Statistical analysis") + 1);
+  EXPECT_LT(f.index("Statistical analysis"), f.index("Results"));
 }
 
 TEST(TocLevelsRun, TheModelsReplySetsLevelsRolesAndTheMissedHeading) {

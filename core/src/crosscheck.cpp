@@ -1,7 +1,35 @@
 #include "crosscheck.h"
 
+#include <set>
+
+#include "parsed.h"
+#include "util/numbers.h"
+
 namespace vantorel::crosscheck {
 namespace {
+
+// One kind's usage: the numbers that have a caption against the numbers mentioned.
+DisplayUsage usage_of(const std::vector<uint32_t>& defined, const std::map<uint32_t, std::vector<Mention>>& mentions) {
+  DisplayUsage u;
+  u.defined = defined;
+  u.mentions = mentions;
+  const std::set<uint32_t> captioned(defined.begin(), defined.end());
+  for (const auto& [number, list] : mentions) {
+    u.referenced.push_back(number);
+    if (!captioned.contains(number)) u.referenced_not_defined.push_back(number);
+  }
+  for (auto number : defined)
+    if (!mentions.contains(number)) u.defined_not_referenced.push_back(number);
+  return u;
+}
+
+Reference reference_of(const bib::BibEntry& entry, size_t index) {
+  Reference r;
+  r.number = util::count_u32(index + 1);
+  r.title = entry.title;
+  if (const auto& p = entry.position) r.bib = Mention{{}, p->page, p->l, p->t, p->w, p->h};
+  return r;
+}
 
 void put_box(Json& o, float l, float t, float w, float h) {
   o["l"] = util::f32(l);
@@ -11,6 +39,22 @@ void put_box(Json& o, float l, float t, float w, float h) {
 }
 
 }  // namespace
+
+// Until the citation readers land: the reference list as parsed, the displays' mentions as
+// the native reading found them, and no authors card.
+CrossCheck cross_check(const parsed::Parsed& parsed, std::string_view, const std::vector<uint32_t>& figures,
+                       const std::vector<uint32_t>& tables, const pages::Runs&, const pages::Texts&) {
+  CrossCheck check;
+  const auto& entries = parsed.bibliography.entries;
+  auto& refs = check.references;
+  refs.total = util::count_u32(entries.size());
+  refs.available = !entries.empty();
+  refs.references.reserve(entries.size());
+  for (size_t i = 0; i < entries.size(); ++i) refs.references.push_back(reference_of(entries[i], i));
+  check.figures = usage_of(figures, parsed.display_mentions.figures);
+  check.tables = usage_of(tables, parsed.display_mentions.tables);
+  return check;
+}
 
 // Stand-in until the mention reader lands: nothing is defined or referenced beyond the captions.
 std::pair<DisplayUsage, DisplayUsage> display_from_text(std::string_view, const std::vector<uint32_t>&,

@@ -12,7 +12,12 @@
 #include "authors.h"
 #include "invariants.h"
 #include "numbers.h"
+#include "pages.h"
 #include "util/json.h"
+
+namespace vantorel::parsed {
+struct Parsed;
+}
 
 namespace vantorel::crosscheck {
 
@@ -90,6 +95,12 @@ struct CrossCheck {
   std::optional<AffiliationCheck> affiliations_check;
   std::optional<AbstractCheck> abstract_check;
 };
+
+// The cross-check of one native reading: the reference list, and the figures and tables
+// that have a caption (`figures`, `tables`) against those the text mentions. The full
+// text is the page texts joined by a blank line.
+CrossCheck cross_check(const parsed::Parsed& parsed, std::string_view full_text, const std::vector<uint32_t>& figures,
+                       const std::vector<uint32_t>& tables, const pages::Runs& runs, const pages::Texts& texts);
 
 // The figure and table usage (in that order) from the mentions in a whole text, on top of
 // the caption numbers given; both come back with empty mentions and supplementary items.

@@ -1,6 +1,7 @@
 #pragma once
 // Integer parsing that never throws, and saturating float-to-integer casts.
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <limits>
 #include <optional>
@@ -36,5 +37,10 @@ inline uint32_t sat_u32(double v) { return saturating_cast<uint32_t>(v); }
 inline int32_t sat_i32(double v) { return saturating_cast<int32_t>(v); }
 inline uint64_t sat_u64(double v) { return saturating_cast<uint64_t>(v); }
 inline size_t sat_usize(double v) { return saturating_cast<size_t>(v); }
+
+// A size as a 32-bit count, capped at the largest one.
+inline uint32_t count_u32(size_t n) {
+  return n > std::numeric_limits<uint32_t>::max() ? std::numeric_limits<uint32_t>::max() : static_cast<uint32_t>(n);
+}
 
 }  // namespace vantorel::util

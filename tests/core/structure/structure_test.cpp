@@ -212,6 +212,8 @@ TEST(StructureBuildFrom, TheTwoColumnArticleCountsAndOpensItsSectionsWithTheAbst
   const auto table = std::ranges::find(doc.sections, std::string("Table 1"), &types::Section::label);
   ASSERT_NE(table, doc.sections.end());
   EXPECT_TRUE(table->locate.starts_with("Table 1. Baseline characteristics of the enrolled residents"));
+  const auto boxed = std::ranges::count_if(doc.sections, [](const types::Section& s) { return s.at.has_value(); });
+  EXPECT_GT(2 * boxed, std::ssize(doc.sections));
 }
 
 TEST(StructureAddLocated, KeysFixedLabelsWithoutTheirPageAndOthersWithIt) {

@@ -41,6 +41,8 @@ TEST(Numbers, SaturatingCasts) {
   EXPECT_EQ(u::sat_i32(-1e20), std::numeric_limits<int32_t>::min());
   EXPECT_EQ(u::saturating_cast<uint16_t>(70000.0f), 65535);
   EXPECT_EQ(u::sat_u64(1e30), std::numeric_limits<uint64_t>::max());
+  EXPECT_EQ(u::count_u32(7), 7u);
+  EXPECT_EQ(u::count_u32(size_t{1} << 40), 4294967295u);
 }
 
 TEST(Floats, TotalOrderSortsNaNLast) {

@@ -261,7 +261,8 @@ void add_references(std::vector<types::Section>& sections, std::set<std::string>
   const auto* first = first_titled(references.references);
   add_located(sections, keys, "References", page,
               !heading.empty() ? heading : first ? snippet_words(first->title) : std::string{});
-  if (heading.empty() && first && first->bib && first->bib->page == page && sections.back().label == "References") {
+  if (heading.empty() && first && first->bib && first->bib->page == page && !sections.empty() &&
+      sections.back().label == "References") {
     const auto& b = *first->bib;
     sections.back().at = types::Anchor{b.l, b.t, b.w, b.h};
   }

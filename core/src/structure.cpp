@@ -203,7 +203,8 @@ void drop_abstract_repeats(std::vector<types::Section>& sections, uint32_t abstr
 // first detected heading, at most six pages on.
 void add_introduction(std::vector<types::Section>& sections, std::set<std::string>& keys,
                       const std::vector<types::Section>& headings, const pages::Texts& texts, uint32_t abstract_page) {
-  static const util::Regex intro_head(R"((?i)^\s*(introduction|background)\b)");
+  // A numbered introduction heading counts too, or the fallback would find its own line again.
+  static const util::Regex intro_head(R"((?i)^\s*(?:\d{1,4}\s+)?(?:\d{1,2}[.)]?\s+)?(introduction|background)\b)");
   static const util::Regex intro_line(
       R"((?im)^[ \t]*(?:\d{1,4}[ \t]+)?(?:\d{1,2}[.)]?[ \t]+)?(introduction|background)[ \t\r]*$)");
   if (std::ranges::any_of(sections, [](const types::Section& s) { return intro_head.test(s.label); })) return;

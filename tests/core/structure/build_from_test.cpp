@@ -194,11 +194,11 @@ TEST(StructureBuildFrom, AbstractRepeatsSummariesAndTheIntroductionFallback) {
        1,
        {{1, "Introduction"}},
        {"Abstract@1", "Background and aims@2"}},
-      {"a numbered one does not",
-       {heading("2 Background and aims", 2)},
+      {"so does a numbered one, whose own line the search would find again",
+       {heading("1. Introduction", 2)},
        1,
-       {{1, "Introduction"}},
-       {"Abstract@1", "Introduction@1", "2 Background and aims@2"}},
+       {{2, "1. Introduction"}},
+       {"Abstract@1", "1. Introduction@2"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

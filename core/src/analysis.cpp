@@ -34,6 +34,7 @@
 #include "title_llm.h"
 #include "toc_levels.h"
 #include "toc_vision.h"
+#include "util/numbers.h"
 #include "util/unicode.h"
 
 namespace vantorel::analysis {
@@ -43,8 +44,6 @@ namespace {
 constexpr float kCoverScale = 3.0f;
 // ORCID links are read from the first pages only.
 constexpr uint32_t kOrcidPages = 12;
-
-uint32_t count_u32(size_t n) { return static_cast<uint32_t>(std::min<size_t>(n, UINT32_MAX)); }
 
 // What every stage of one run reads.
 struct Context {
@@ -193,7 +192,7 @@ class TextPath {
       orcid_ids::apply(c_.cfg, card, candidates);
     }
 
-    doc_.counts.authors = count_u32(card.authors.size());
+    doc_.counts.authors = util::count_u32(card.authors.size());
     doc_.crosscheck.authors = std::move(card);
     doc_.crosscheck.affiliations_check = affiliation_check;
     c_.observer.crosscheck(doc_.crosscheck);
@@ -293,7 +292,7 @@ class TextPath {
       auto judged = numbers_match::judge(c_.cfg, candidates);
       record.numbers.insert(record.numbers.end(), std::make_move_iterator(judged.begin()),
                             std::make_move_iterator(judged.end()));
-      record.numbers_checked->counts = count_u32(candidates.size());
+      record.numbers_checked->counts = util::count_u32(candidates.size());
       c_.observer.crosscheck(record);
     }
 

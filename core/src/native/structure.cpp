@@ -4,7 +4,6 @@
 #include "native/structure.h"
 
 #include <algorithm>
-#include <climits>
 #include <cstdint>
 
 #include "bib.h"
@@ -18,6 +17,7 @@
 #include "native/headings_find.h"
 #include "native/trace.h"
 #include "structure_title.h"
+#include "util/numbers.h"
 #include "util/unicode.h"
 
 namespace vantorel::native::structure {
@@ -25,8 +25,6 @@ namespace {
 
 // Fewer words than this over all page texts is no readable text layer.
 constexpr size_t kTextLayerWords = 200;
-
-uint32_t count_u32(size_t n) { return static_cast<uint32_t>(std::min<size_t>(n, UINT32_MAX)); }
 
 bool has_text_layer(const pages::Texts& texts) {
   size_t words = 0;
@@ -86,7 +84,7 @@ vantorel::structure::StructureInput read_with(const pages::Texts& texts, const p
   input.title = title_of(texts, runs, cover);
 
   const auto markers =
-      citations::markers(runs, texts, list_start, count_u32(entries.size()), extraction.body_start);
+      citations::markers(runs, texts, list_start, util::count_u32(entries.size()), extraction.body_start);
   auto& bibliography = input.parsed.bibliography;
   bibliography = bib::Bibliography::from_native(entries, markers, input.title);
   bibliography.list_start = list_start;
@@ -99,8 +97,8 @@ vantorel::structure::StructureInput read_with(const pages::Texts& texts, const p
   if (!entries.empty()) input.parsed.references_page = entries.front().page;
 
   input.text_layer = has_text_layer(texts);
-  input.abstract_words = count_u32(util::word_count(extraction.abstract_text));
-  input.body_words = count_u32(util::word_count(extraction.body));
+  input.abstract_words = util::count_u32(util::word_count(extraction.abstract_text));
+  input.body_words = util::count_u32(util::word_count(extraction.body));
 
   input.supplementary = displays::supplementary_captions(runs);
 

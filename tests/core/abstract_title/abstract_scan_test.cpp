@@ -10,6 +10,7 @@
 
 #include "env_var.h"
 #include "fixtures.h"
+#include "page_texts.h"
 #include "pages.h"
 #include "pdf.h"
 #include "util/unicode.h"
@@ -41,15 +42,7 @@ std::string join(const std::vector<std::string>& lines) {
   return out;
 }
 
-// Page texts owned by the test; `texts` borrows them as the scan expects.
-struct Doc {
-  std::vector<std::pair<uint32_t, std::string>> pages;
-  pages::Texts texts() const {
-    pages::Texts out;
-    for (const auto& [n, text] : pages) out.push_back({n, text});
-    return out;
-  }
-};
+using Doc = test::PageTexts;
 
 std::optional<ScannedAbstract> scan(const Doc& doc, const std::vector<PageHeading>& headings = {},
                                     bool funding = false) {

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "page_texts.h"
 #include "pages.h"
 #include "pdf_signals.h"
 #include "structure.h"
@@ -16,19 +17,11 @@ namespace {
 
 using namespace vantorel;
 
-// Page texts that own their strings; pages are numbered from 1 unless given.
-struct Pages {
-  std::vector<std::pair<uint32_t, std::string>> store;
-  pages::Texts texts() const {
-    pages::Texts out;
-    for (const auto& [page, text] : store) out.push_back({page, text});
-    return out;
-  }
-};
+using Pages = test::PageTexts;
 
 Pages numbered(std::vector<std::string> texts) {
   Pages p;
-  for (size_t i = 0; i < texts.size(); ++i) p.store.emplace_back(static_cast<uint32_t>(i + 1), std::move(texts[i]));
+  for (size_t i = 0; i < texts.size(); ++i) p.pages.emplace_back(static_cast<uint32_t>(i + 1), std::move(texts[i]));
   return p;
 }
 
@@ -94,7 +87,7 @@ TEST(StructureBuildFromCaptions, ACaptionPrintedTwiceIsPlacedByItsArtworkPage) {
       {"only the first record of a page counts", {{5, artwork(0, 0)}, {5, artwork(0.5f, 0)}}, 9, 5},
   };
   Pages pages;
-  pages.store = {{5, "Results\nFigure 2. Survival of treated mice over ten weeks\n"},
+  pages.pages = {{5, "Results\nFigure 2. Survival of treated mice over ten weeks\n"},
                  {9, "Figure 2. Weight of the control animals\n"}};
   for (const auto& c : cases) {
     structure::StructureInput input;
@@ -153,7 +146,7 @@ TEST(StructureBuildFromCaptions, ALabelAloneIsACaptionUnlessProseRunsIntoIt) {
 TEST(StructureBuildFromCaptions, LegendListsLoseToCaptionsElsewhereAndCarryOverAPage) {
   const auto read = [](std::string page_11) {
     Pages pages;
-    pages.store = {{2, "Figure 2. Body weight of all animals\n"},
+    pages.pages = {{2, "Figure 2. Body weight of all animals\n"},
                    {6, "Figure 1. Tumour growth in treated mice\n"},
                    {10, "Figure legends\nFigure 1. Tumour growth over time\n"},
                    {11, std::move(page_11)}};

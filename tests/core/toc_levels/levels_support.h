@@ -11,26 +11,20 @@
 #include "llm.h"
 #include "loopback.h"
 #include "native/text.h"
+#include "page_texts.h"
 #include "pages.h"
 #include "types.h"
 
 namespace vantorel::test {
 
-// Page texts owned by the table; `texts()` borrows them.
-struct PageTable {
-  std::vector<std::pair<uint32_t, std::string>> pages;
-  pages::Texts texts() const {
-    pages::Texts out;
-    for (const auto& [page, text] : pages) out.push_back({page, text});
-    return out;
-  }
-  // Where a printed heading starts in the heading key of its page's text.
-  size_t position_of(uint32_t page, std::string_view label) const {
-    for (const auto& [p, text] : pages)
-      if (p == page) return native::text::heading_key(text).find(native::text::heading_key(label));
-    return 0;
-  }
-};
+using PageTable = PageTexts;
+
+// Where a printed heading starts in the heading key of its page's text.
+inline size_t position_of(const PageTable& table, uint32_t page, std::string_view label) {
+  for (const auto& [p, text] : table.pages)
+    if (p == page) return native::text::heading_key(text).find(native::text::heading_key(label));
+  return 0;
+}
 
 // What the tests compare of a section.
 struct Row {

@@ -64,7 +64,7 @@ TEST(TocLevels, InsertRecoveries) {
       types::Section s;
       s.label = label;
       s.page = page;
-      recovered.push_back({page, c.pages.position_of(page, label), s});
+      recovered.push_back({page, test::position_of(c.pages, page, label), s});
     }
     auto sections = c.sections;
     insert_recoveries(sections, recovered, c.pages.texts());

@@ -30,31 +30,17 @@ std::optional<uint32_t> reference_number(std::string_view digits) {
   return n;
 }
 
-// Calls f(line) for each line of a text, a trailing "\r" removed.
-template <class F>
-void for_each_line(std::string_view text, F&& f) {
-  size_t start = 0;
-  while (start <= text.size()) {
-    size_t end = text.find('\n', start);
-    if (end == std::string_view::npos) end = text.size();
-    std::string_view line = text.substr(start, end - start);
-    if (line.ends_with('\r')) line.remove_suffix(1);
-    f(line);
-    start = end + 1;
-  }
-}
-
 // The entry numbers printed at line starts from the list page on ("[12]", "12." or "12)").
 std::set<uint32_t> printed_numbers(const pages::Texts& texts, uint32_t list_page) {
   static const util::Regex entry_start(R"(^\s*\[?(\d{1,3})[\].)]\s+\S)");
   std::set<uint32_t> out;
   for (const auto& t : texts) {
     if (t.page < list_page) continue;
-    for_each_line(t.text, [&](std::string_view line) {
+    for (auto line : util::lines(t.text)) {
       line = util::trim(line);
       if (auto m = entry_start.search(line))
         if (auto n = reference_number(m->str(line, 1))) out.insert(*n);
-    });
+    }
   }
   return out;
 }

@@ -80,14 +80,8 @@ struct Candidate {
 };
 
 std::vector<std::string_view> trimmed_lines(std::string_view text) {
-  std::vector<std::string_view> out;
-  size_t start = 0;
-  while (start <= text.size()) {
-    size_t end = text.find('\n', start);
-    if (end == std::string_view::npos) end = text.size();
-    out.push_back(util::trim(text.substr(start, end - start)));
-    start = end + 1;
-  }
+  auto out = util::lines(text);
+  for (auto& line : out) line = util::trim(line);
   return out;
 }
 

@@ -158,11 +158,7 @@ PageLines page_lines(std::string_view text) {
   static const util::Regex LINE_NO(R"(^\s*\d{1,4}\s+(\p{L}))");
   PageLines page;
   page.whole = norm(text);
-  size_t start = 0;
-  while (start <= text.size()) {
-    const auto end = std::min(text.find_first_of("\r\n", start), text.size());
-    const auto line = text.substr(start, end - start);
-    start = end + 1;
+  for (const auto line : util::lines_at_any_break(text)) {
     const auto width = norm(line).size();
     if (width == 0) continue;
     page.lines.push_back({width, norm(toc_vision::strip_enumerator(LINE_NO.replace_first(line, "$1")))});

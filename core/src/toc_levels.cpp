@@ -130,16 +130,8 @@ using PageLines = std::vector<std::vector<KeyedLine>>;
 
 PageLines keyed_lines(const pages::Texts& texts) {
   PageLines out(texts.size());
-  for (size_t p = 0; p < texts.size(); ++p) {
-    std::string_view rest = texts[p].text;
-    while (true) {
-      size_t end = rest.find_first_of("\r\n");
-      std::string_view line = rest.substr(0, end);
-      out[p].push_back({line, heading_key(line)});
-      if (end == std::string_view::npos) break;
-      rest.remove_prefix(end + 1);
-    }
-  }
+  for (size_t p = 0; p < texts.size(); ++p)
+    for (const auto line : util::lines_at_any_break(texts[p].text)) out[p].push_back({line, heading_key(line)});
   return out;
 }
 

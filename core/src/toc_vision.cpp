@@ -45,20 +45,6 @@ bool all_ascii_digits(std::string_view s) {
   return !s.empty() && std::ranges::all_of(s, [](char c) { return c >= '0' && c <= '9'; });
 }
 
-// Lines split at line feeds, each less a trailing carriage return.
-std::vector<std::string_view> lines_of(std::string_view text) {
-  std::vector<std::string_view> out;
-  size_t start = 0;
-  while (start <= text.size()) {
-    size_t end = std::min(text.find('\n', start), text.size());
-    std::string_view line = text.substr(start, end - start);
-    if (line.ends_with('\r')) line.remove_suffix(1);
-    out.push_back(line);
-    start = end + 1;
-  }
-  return out;
-}
-
 // The text after its first word, trimmed at the start.
 std::string_view after_first_word(std::string_view text, std::string_view first) {
   return util::trim_start(text.substr(static_cast<size_t>(first.data() - text.data()) + first.size()));
@@ -293,7 +279,7 @@ std::vector<uint32_t> suspect_pages(const std::vector<types::Section>& sections,
 }
 
 bool has_heading_candidate(std::string_view page_text, const std::unordered_set<std::string>& label_norms) {
-  return std::ranges::any_of(lines_of(page_text), [&](std::string_view raw) {
+  return std::ranges::any_of(util::lines(page_text), [&](std::string_view raw) {
     const std::string line = strip_line_number(raw);
     const size_t chars = util::char_count(line);
     const size_t words = util::word_count(line);
@@ -310,7 +296,7 @@ std::optional<std::string> ground(std::string_view heading, std::string_view pag
   if (wanted.size() < 2 && (wanted.empty() || wanted[0].size() <= 3)) return std::nullopt;
 
   std::vector<std::string> line_norms;
-  for (auto line : lines_of(page_text))
+  for (auto line : util::lines(page_text))
     if (!util::trim(line).empty()) line_norms.push_back(norm(strip_line_number(line)));
   std::vector<std::vector<std::string_view>> line_words;
   line_words.reserve(line_norms.size());

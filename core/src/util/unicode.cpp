@@ -285,6 +285,26 @@ std::string_view trim_end(std::string_view s) {
 
 std::string_view trim(std::string_view s) { return trim_end(trim_start(s)); }
 
+namespace {
+
+std::vector<std::string_view> split_at(std::string_view s, std::string_view breaks, bool drop_cr) {
+  std::vector<std::string_view> out;
+  for (size_t start = 0; start <= s.size();) {
+    const size_t end = std::min(s.find_first_of(breaks, start), s.size());
+    std::string_view line = s.substr(start, end - start);
+    if (drop_cr && line.ends_with('\r')) line.remove_suffix(1);
+    out.push_back(line);
+    start = end + 1;
+  }
+  return out;
+}
+
+}  // namespace
+
+std::vector<std::string_view> lines(std::string_view s) { return split_at(s, "\n", true); }
+
+std::vector<std::string_view> lines_at_any_break(std::string_view s) { return split_at(s, "\r\n", false); }
+
 std::vector<std::string_view> words(std::string_view s) {
   std::vector<std::string_view> out;
   size_t start = std::string_view::npos;

@@ -77,6 +77,13 @@ size_t word_count(std::string_view s);
 // Runs of white space become one U+0020; the ends are trimmed.
 std::string collapse_ws(std::string_view s);
 
+// --- lines ---
+// The pieces between line feeds, each less a trailing "\r"; a text ending in "\n" ends
+// with an empty line.
+std::vector<std::string_view> lines(std::string_view s);
+// The pieces between any two line breaks, "\r" and "\n" alike ("a\r\nb" is "a", "", "b").
+std::vector<std::string_view> lines_at_any_break(std::string_view s);
+
 // --- counting and cutting by characters ---
 size_t char_count(std::string_view s);
 std::string_view first_chars(std::string_view s, size_t n);

@@ -80,6 +80,13 @@ TEST(Unicode, WhiteSpaceHelpers) {
   EXPECT_EQ(u::word_count(""), 0u);
 }
 
+TEST(Unicode, LinesAtLineFeedsOrAtEveryBreak) {
+  using Lines = std::vector<std::string_view>;
+  EXPECT_EQ(u::lines("a\r\nb\rc\n"), (Lines{"a", "b\rc", ""}));
+  EXPECT_EQ(u::lines(""), (Lines{""}));
+  EXPECT_EQ(u::lines_at_any_break("a\r\nb\rc\n"), (Lines{"a", "", "b", "c", ""}));
+}
+
 TEST(Unicode, CharacterCounting) {
   std::string s = "aé😀b";
   EXPECT_EQ(u::char_count(s), 4u);

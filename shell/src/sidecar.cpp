@@ -8,6 +8,9 @@
 #include <unistd.h>
 
 #include <array>
+#include <charconv>
+#include <cstdlib>
+#include <cstring>
 #include <cerrno>
 #include <chrono>
 #include <thread>
@@ -96,9 +99,9 @@ bool inside(const fs::path& file, const fs::path& dir) {
   return di == d.end();
 }
 
-bool wait_port_closed() {
+bool wait_port_closed(uint16_t port) {
   for (int i = 0; i < 10; ++i) {
-    if (!port_open()) return true;
+    if (!port_open(port)) return true;
     std::this_thread::sleep_for(300ms);
   }
   return false;
@@ -106,8 +109,8 @@ bool wait_port_closed() {
 
 // Ends listeners on the port that run from this runtime. Another program's
 // listener is never touched: the answer is then false.
-bool free_port(const fs::path& runtime) {
-  auto lsof = process::run("/usr/bin/lsof", {"-ti", fmt::format("tcp:{}", kPort), "-sTCP:LISTEN"}, true);
+bool free_port(const fs::path& runtime, uint16_t port) {
+  auto lsof = process::run("/usr/bin/lsof", {"-ti", fmt::format("tcp:{}", port), "-sTCP:LISTEN"}, true);
   bool killed = false;
   if (lsof) {
     for (auto piece : util::words(util::make_valid_utf8(lsof->out))) {
@@ -121,7 +124,7 @@ bool free_port(const fs::path& runtime) {
       }
     }
   }
-  return killed ? wait_port_closed() : !port_open();
+  return killed ? wait_port_closed(port) : !port_open(port);
 }
 
 // --- the model thread -------------------------------------------------------
@@ -240,6 +243,16 @@ std::optional<std::string> SetupState::error() const {
   return error_;
 }
 
+void SetupState::set_runtime(fs::path dir) {
+  std::lock_guard lock(error_mu_);
+  runtime_ = std::move(dir);
+}
+
+std::optional<fs::path> SetupState::runtime() const {
+  std::lock_guard lock(error_mu_);
+  return runtime_;
+}
+
 std::shared_ptr<SetupState> state() {
   static auto* st = new std::shared_ptr<SetupState>(std::make_shared<SetupState>());  // outlives detached threads
   return *st;
@@ -247,11 +260,25 @@ std::shared_ptr<SetupState> state() {
 
 Folders platform_folders() { return {paths::cache_dir(), paths::resource_dir()}; }
 
-void run_setup(const App&, std::shared_ptr<EngineSlot> slot) { run_setup(platform_folders(), *slot); }
+namespace {
+// VANTOREL_ENGINE_PORT moves the server off the product's port, so the window's
+// own tests never meet a running application's server.
+uint16_t configured_port() {
+  const char* text = std::getenv("VANTOREL_ENGINE_PORT");
+  if (!text || !*text) return kPort;
+  unsigned value = 0;
+  auto [end, ec] = std::from_chars(text, text + std::strlen(text), value);
+  if (ec != std::errc{} || *end != '\0' || value == 0 || value > 65535) return kPort;
+  return static_cast<uint16_t>(value);
+}
+}  // namespace
 
-void run_setup(const Folders& folders, EngineSlot& slot) {
+void run_setup(const App&, std::shared_ptr<EngineSlot> slot) { run_setup(platform_folders(), *slot, configured_port()); }
+
+void run_setup(const Folders& folders, EngineSlot& slot, uint16_t port) {
   auto st = state();
   if (st->running.exchange(true)) return;  // one set-up at a time
+  st->port.store(port);
   st->clear_error();
   setup_body(folders, slot, st);
   st->running.store(false, std::memory_order_release);
@@ -283,12 +310,12 @@ Status copy_tree(const fs::path& from, const fs::path& to) {
   return {};
 }
 
-bool port_open() {
+bool port_open(uint16_t port) {
   int fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
   if (fd < 0) return false;
   sockaddr_in addr{};
   addr.sin_family = AF_INET;
-  addr.sin_port = htons(kPort);
+  addr.sin_port = htons(port);
   addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   bool open = connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
   if (!open && errno == EINPROGRESS) {
@@ -302,33 +329,45 @@ bool port_open() {
 }
 
 std::optional<process::Child> start_ollama(const fs::path& runtime, std::shared_ptr<SetupState> st) {
-  if (!free_port(runtime)) {
-    st->set_error(fmt::format("port {} is in use by another program", kPort));
+  const uint16_t port = st->port.load();
+  if (!free_port(runtime, port)) {
+    st->set_error(fmt::format("port {} is in use by another program", port));
     return std::nullopt;
   }
-  kill_orphan_runners();
-  llm::set_server_url(kServerUrl);
+  kill_orphan_runners(runtime);
+  st->set_runtime(runtime);
+  const std::string url = fmt::format("http://127.0.0.1:{}", port);
+  llm::set_server_url(url);
   auto child = process::spawn((runtime / kServerFile).string(), {"serve"},
-                              {{"OLLAMA_HOST", fmt::format("127.0.0.1:{}", kPort)},
+                              {{"OLLAMA_HOST", fmt::format("127.0.0.1:{}", port)},
                                {"OLLAMA_MAX_LOADED_MODELS", "1"},
                                {"OLLAMA_NUM_PARALLEL", "1"}});
   if (!child) {
     st->set_error(fmt::format("the analysis engine could not be started: {}", child.error()));
     return std::nullopt;
   }
-  for (int i = 0; i < 40 && !port_open(); ++i) std::this_thread::sleep_for(300ms);
-  threads::spawn_detached("model set-up", [st] { ensure_models(kServerUrl, st); });
+  for (int i = 0; i < 40 && !port_open(port); ++i) std::this_thread::sleep_for(300ms);
+  threads::spawn_detached("model set-up", [st, url] { ensure_models(url, st); });
   return std::move(*child);
 }
 
-void kill_orphan_runners() { (void)process::run("/usr/bin/pkill", {"-9", "-f", "ollama-rt/lib/ollama/llama-server"}); }
+void kill_orphan_runners(const fs::path& runtime) {
+  std::error_code ec;
+  fs::directory_iterator it("/proc", ec);
+  for (fs::directory_iterator end; !ec && it != end; it.increment(ec)) {
+    auto pid = listener_pid(it->path().filename().string());
+    if (!pid) continue;
+    auto exe = executable_of(*pid);
+    if (exe && inside(*exe, runtime)) ::kill(*pid, SIGKILL);
+  }
+}
 
 Json status() {
   auto st = state();
   return Json{{"stage", st->stage.load(std::memory_order_relaxed)},
               {"engineDone", st->engine_done.load(std::memory_order_relaxed)},
               {"engineTotal", st->engine_total.load(std::memory_order_relaxed)},
-              {"ollama", port_open()},
+              {"ollama", port_open(st->port.load())},
               {"modelReady", st->model_ready.load()},
               {"modelDone", st->model_done.load(std::memory_order_relaxed)},
               {"modelTotal", st->model_total.load(std::memory_order_relaxed)},

@@ -17,8 +17,8 @@
 
 namespace vantorel::sidecar {
 
+// The product's loopback port; tests pass a free port of their own.
 inline constexpr uint16_t kPort = 11435;
-inline constexpr const char* kServerUrl = "http://127.0.0.1:11435";
 
 // Progress and the last failure of the set-up, shared by the set-up thread, the
 // model thread and the status command. Counters and the stage keep their values
@@ -31,14 +31,19 @@ struct SetupState {
   std::atomic<uint8_t> stage{0};  // 0 not begun, 1 downloading, 2 unpacking or copying, 3 starting the server
   std::atomic<bool> running{false};
   std::atomic<bool> model_ready{false};
+  std::atomic<uint16_t> port{kPort};  // where the server is started and probed
+
+  void set_runtime(std::filesystem::path dir);
+  std::optional<std::filesystem::path> runtime() const;
 
   void set_error(std::string text);
   void clear_error();
   std::optional<std::string> error() const;
 
  private:
-  mutable std::mutex error_mu_;
+  mutable std::mutex error_mu_;  // guards error_ and runtime_
   std::optional<std::string> error_;
+  std::optional<std::filesystem::path> runtime_;  // the folder the server was last started from
 };
 
 // The process-wide instance.
@@ -54,17 +59,18 @@ Folders platform_folders();
 // Runs the whole set-up on the calling thread; its outcome shows in state().
 // A set-up started while another runs returns at once.
 void run_setup(const App& app, std::shared_ptr<EngineSlot> slot);
-void run_setup(const Folders& folders, EngineSlot& slot);
+void run_setup(const Folders& folders, EngineSlot& slot, uint16_t port = kPort);
 
 // Both the server and its model runner are regular files in `dir`.
 bool runtime_ready(const std::filesystem::path& dir);
 Status copy_tree(const std::filesystem::path& from, const std::filesystem::path& to);
-// A connection to 127.0.0.1:11435 succeeds within 300 ms.
-bool port_open();
-// Frees the port, starts the server from `runtime`, waits for it and starts the model thread.
+// A connection to 127.0.0.1:`port` succeeds within 300 ms.
+bool port_open(uint16_t port);
+// Frees the set-up's port, starts the server from `runtime`, waits for it and starts the model thread.
 std::optional<process::Child> start_ollama(const std::filesystem::path& runtime, std::shared_ptr<SetupState> st);
-// Ends model runners left over from an earlier run of this runtime.
-void kill_orphan_runners();
+// Ends processes left over from an earlier run of this runtime: only those whose
+// executable lies inside `runtime`, never another program's.
+void kill_orphan_runners(const std::filesystem::path& runtime);
 
 // The "engine_status" answer.
 Json status();

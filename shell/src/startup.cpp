@@ -69,7 +69,7 @@ void setup_hook(const App& app, std::shared_ptr<EngineSlot> slot) {
 
 void exit_hook(EngineSlot& slot) {
   for (auto& child : slot.drain()) (void)child.kill();  // a child that already ended is fine
-  sidecar::kill_orphan_runners();
+  if (auto runtime = sidecar::state()->runtime()) sidecar::kill_orphan_runners(*runtime);
 }
 
 }  // namespace vantorel::startup

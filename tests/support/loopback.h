@@ -4,6 +4,7 @@
 #include <httplib.h>
 #include <sys/types.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -61,6 +62,10 @@ class ModelStandin {
 // The built stand-in program and its staged runtime tree (ollama-rt/...).
 std::filesystem::path standin_program();
 std::filesystem::path standin_runtime();
+
+// A loopback port nothing listens on now (the system's pick), for a server the
+// code under test starts itself.
+uint16_t free_loopback_port();
 
 // Runs a program to its end; its exit status, or -1 when it could not run.
 int run_program(const std::string& program, const std::vector<std::string>& args);

@@ -1,10 +1,10 @@
 #include "webdriver.h"
 
+#include "loopback.h"
+
 #include <httplib.h>
-#include <netinet/in.h>
 #include <signal.h>
 #include <spawn.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,25 +14,8 @@
 extern char** environ;
 
 namespace vantorel::test {
-namespace {
 
 using namespace std::chrono_literals;
-
-int free_port() {
-  int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t len = sizeof addr;
-  int port = -1;
-  if (bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
-      getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) == 0)
-    port = ntohs(addr.sin_port);
-  close(fd);
-  return port;
-}
-
-}  // namespace
 
 std::string application_binary() {
   const char* build = std::getenv("VT_BUILD_DIR");
@@ -40,8 +23,7 @@ std::string application_binary() {
 }
 
 Result<std::unique_ptr<WebDriver>> WebDriver::open(const std::string& binary, std::chrono::seconds timeout) {
-  int port = free_port();
-  if (port <= 0) return fail("no free port");
+  int port = free_loopback_port();
   std::string port_arg = "--port=" + std::to_string(port);
   char program[] = "WebKitWebDriver";
   char* argv[] = {program, port_arg.data(), nullptr};

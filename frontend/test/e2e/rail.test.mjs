@@ -283,10 +283,22 @@ test('the centre bar: compact in the workspace, tight when the open find bar lea
 test('under reduced motion a place switch and the tip change at once', async () => {
   const page = await workspacePage({ reducedMotion: 'reduce', storage: { vt_doriv_tips_v2: '{"places":{"review":{"state":"on"}}}' } });
   await page.click('.tab[data-tab="review"]');
+  await page.waitForFunction(() => !document.getElementById('paneLede').hidden);
   assert.deepEqual(await page.evaluate(() => ({
     animations: document.getAnimations().length,
     lede: document.getElementById('paneLede').hidden,
   })), { animations: 0, lede: false });
+  // A spinner, a modal's entrance and a hint start nothing that moves; the hint is a colour change.
+  assert.deepEqual(await page.evaluate(() => {
+    const box = document.createElement('div');
+    box.innerHTML = '<span class="chat-spinner"></span><div class="modal-backdrop"></div><div class="report-modal"></div>' +
+      '<button class="explain-toggle is-hinting"></button>';
+    document.body.append(box);
+    const moving = document.getAnimations().filter((a) => a.animationName !== 'vt-hint-tone');
+    const hint = document.getAnimations().filter((a) => a.animationName === 'vt-hint-tone').length;
+    box.remove();
+    return { moving: moving.length, hint };
+  }), { moving: 0, hint: 1 });
   await page.close();
   // With motion, the heading and the panel's children move in.
   const moving = await workspacePage();

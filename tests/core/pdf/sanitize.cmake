@@ -9,7 +9,7 @@ set(_src ${CMAKE_SOURCE_DIR}/core/src)
 add_executable(test_core_pdf_asan
   ${CMAKE_CURRENT_LIST_DIR}/pdf_intake_test.cpp ${CMAKE_CURRENT_LIST_DIR}/runs_extract_test.cpp
   ${_src}/pdf.cpp ${_src}/pdf_binding.cpp ${_src}/pdf_render.cpp ${_src}/pdf_runs.cpp ${_src}/pdf_text.cpp
-  ${_src}/util/png.cpp)
+  ${_src}/util/png.cpp ${CMAKE_SOURCE_DIR}/tests/support/test_folders.cpp)
 target_compile_options(test_core_pdf_asan PRIVATE ${VT_WARNINGS} ${_san})
 target_link_options(test_core_pdf_asan PRIVATE ${_san})
 target_link_libraries(test_core_pdf_asan PRIVATE vt_test_support GTest::gtest_main)

@@ -1,5 +1,6 @@
 // The engine set-up end to end: the stand-in runtime archive is built at test time,
-// fetched, checked and unpacked; the server starts on port 11435 and gets its models.
+// fetched, checked and unpacked; the server starts on the set-up's port and gets its
+// models. Each test gives the set-up a free port of its own, never the product's.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -34,7 +35,7 @@ class engine_setup : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(fs::exists(vantorel::test::standin_runtime() / "ollama")) << "build the model-standin target first";
-    ASSERT_FALSE(sidecar::port_open()) << "port 11435 is already taken";
+    ASSERT_FALSE(sidecar::port_open(port)) << "port " << port << " is already taken";
     cache = dir.path() / "cache";
     write_rules(json::object());
     setenv("MODEL_STANDIN_LOG", (dir.path() / "requests.ndjson").c_str(), 1);
@@ -120,6 +121,7 @@ class engine_setup : public ::testing::Test {
 
   static fs::path exe_of(pid_t pid) { return fs::read_symlink("/proc/" + std::to_string(pid) + "/exe"); }
 
+  uint16_t port = vantorel::test::free_loopback_port();
   TempDir dir{"vt-engine"};
   fs::path cache;
   EngineSlot slot;
@@ -129,7 +131,7 @@ class engine_setup : public ::testing::Test {
 TEST_F(engine_setup, FileUrlEndToEnd) {
   fs::path archive = build_archive(vantorel::test::standin_runtime().parent_path());
   publish(archive);
-  sidecar::run_setup(sidecar::Folders{cache, std::nullopt}, slot);
+  sidecar::run_setup(sidecar::Folders{cache, std::nullopt}, slot, port);
 
   json s = settled_status();
   EXPECT_EQ(s["stage"], 3);
@@ -146,13 +148,14 @@ TEST_F(engine_setup, FileUrlEndToEnd) {
   EXPECT_TRUE(sidecar::runtime_ready(cache / "engine" / "ollama-rt"));
   EXPECT_FALSE(fs::exists(cache / "sidecar.tar.gz"));
   EXPECT_FALSE(fs::exists(cache / "sidecar.tar.part"));
-  EXPECT_EQ(vantorel::llm::server_url_setting(), "http://127.0.0.1:11435");
+  EXPECT_EQ(vantorel::llm::server_url_setting(), "http://127.0.0.1:" + std::to_string(port));
 
   pid_t pid = server_pid();
   EXPECT_EQ(exe_of(pid), fs::weakly_canonical(cache / "engine" / "ollama-rt" / "ollama"));
   std::string environ = slurp("/proc/" + std::to_string(pid) + "/environ");
-  for (const char* var : {"OLLAMA_HOST=127.0.0.1:11435", "OLLAMA_MAX_LOADED_MODELS=1", "OLLAMA_NUM_PARALLEL=1"})
-    EXPECT_NE(environ.find(std::string(var) + '\0'), std::string::npos) << var;
+  for (const std::string& var : {"OLLAMA_HOST=127.0.0.1:" + std::to_string(port), std::string("OLLAMA_MAX_LOADED_MODELS=1"),
+                                 std::string("OLLAMA_NUM_PARALLEL=1")})
+    EXPECT_NE(environ.find(var + '\0'), std::string::npos) << var;
 
   std::vector<std::string> asked;
   for (const auto& r : requests()) asked.push_back(r["path"].get<std::string>() + " " + r["body"]["model"].get<std::string>());
@@ -180,7 +183,7 @@ TEST_F(engine_setup, SecondSetupDuringADownloadReturnsAtOnce) {
   setenv("VANTOREL_ENGINE_URL", srv.url("/releases/latest/download/sidecar.tar.gz").c_str(), 1);
   setenv("VANTOREL_ENGINE_SHA256", vantorel::util::sha256_hex(body).c_str(), 1);
 
-  std::thread first([&] { sidecar::run_setup(sidecar::Folders{cache, std::nullopt}, slot); });
+  std::thread first([&] { sidecar::run_setup(sidecar::Folders{cache, std::nullopt}, slot, port); });
   auto st = sidecar::state();
   for (int i = 0; i < 400 && st->engine_done.load() != 64 * 1024; ++i) std::this_thread::sleep_for(10ms);
   EXPECT_EQ(st->stage.load(), 1);
@@ -188,7 +191,7 @@ TEST_F(engine_setup, SecondSetupDuringADownloadReturnsAtOnce) {
   EXPECT_EQ(st->engine_total.load(), body.size());
 
   auto t0 = std::chrono::steady_clock::now();
-  sidecar::run_setup(sidecar::Folders{cache, std::nullopt}, slot);
+  sidecar::run_setup(sidecar::Folders{cache, std::nullopt}, slot, port);
   EXPECT_LT(std::chrono::steady_clock::now() - t0, 500ms);
   EXPECT_TRUE(st->running.load());
   {
@@ -208,7 +211,7 @@ TEST_F(engine_setup, RuntimeInTheCacheSkipsTheDownload) {
   copy_runtime_to(cache / "engine");
   setenv("VANTOREL_ENGINE_URL", ("file://" + (dir.path() / "nothing-here.tar.gz").string()).c_str(), 1);
   write_rules(json{{"models", {"gemma4:12b"}}});
-  sidecar::run_setup(sidecar::Folders{cache, std::nullopt}, slot);
+  sidecar::run_setup(sidecar::Folders{cache, std::nullopt}, slot, port);
 
   json s = settled_status();
   EXPECT_EQ(s["stage"], 3);
@@ -225,7 +228,7 @@ TEST_F(engine_setup, ResourceFolderWithASpaceIsCopiedOnce) {
   copy_runtime_to(resources);
   write_rules(json{{"models", {"gemma4:12b", "glm-ocr:q8_0"}}});
   sidecar::Folders folders{cache, resources};
-  sidecar::run_setup(folders, slot);
+  sidecar::run_setup(folders, slot, port);
   EXPECT_EQ(sidecar::state()->error(), std::nullopt);
   EXPECT_EQ(sidecar::state()->stage.load(), 3);
   EXPECT_TRUE(sidecar::runtime_ready(cache / "engine" / "ollama-rt"));
@@ -235,7 +238,7 @@ TEST_F(engine_setup, ResourceFolderWithASpaceIsCopiedOnce) {
 
   // A later start-up uses the copy: a file added to the resources since is not copied.
   std::ofstream(resources / "ollama-rt" / "added-later") << "x";
-  sidecar::run_setup(folders, slot);
+  sidecar::run_setup(folders, slot, port);
   EXPECT_EQ(sidecar::state()->error(), std::nullopt);
   EXPECT_FALSE(fs::exists(cache / "engine" / "ollama-rt" / "added-later"));
   EXPECT_EQ(exe_of(server_pid()), fs::weakly_canonical(cache / "engine" / "ollama-rt" / "ollama"));
@@ -245,7 +248,7 @@ TEST_F(engine_setup, ResourceFolderWithoutSpaceIsUsedInPlace) {
   fs::path resources = dir.path() / "resources";
   copy_runtime_to(resources);
   write_rules(json{{"models", {"gemma4:12b", "glm-ocr:q8_0"}}});
-  sidecar::run_setup(sidecar::Folders{cache, resources}, slot);
+  sidecar::run_setup(sidecar::Folders{cache, resources}, slot, port);
   EXPECT_EQ(sidecar::state()->error(), std::nullopt);
   EXPECT_FALSE(fs::exists(cache / "engine"));
   EXPECT_EQ(exe_of(server_pid()), fs::weakly_canonical(resources / "ollama-rt" / "ollama"));
@@ -255,18 +258,18 @@ TEST_F(engine_setup, ListenersOnThePort) {
   copy_runtime_to(cache / "engine");
   write_rules(json{{"models", {"gemma4:12b", "glm-ocr:q8_0"}}});
   auto listen_with = [&](const fs::path& program) {
-    auto child = vantorel::process::spawn(program.string(), {"serve"}, {{"OLLAMA_HOST", "127.0.0.1:11435"}});
+    auto child = vantorel::process::spawn(program.string(), {"serve"}, {{"OLLAMA_HOST", "127.0.0.1:" + std::to_string(port)}});
     EXPECT_TRUE(child);
     pid_t pid = child ? child->pid() : -1;
-    for (int i = 0; i < 100 && !sidecar::port_open(); ++i) std::this_thread::sleep_for(20ms);
+    for (int i = 0; i < 100 && !sidecar::port_open(port); ++i) std::this_thread::sleep_for(20ms);
     return pid;
   };
 
   // Another program on the port is left alone, and no server is started.
   pid_t foreign = listen_with(vantorel::test::standin_program());
   others.push_back(foreign);
-  sidecar::run_setup(sidecar::Folders{cache, std::nullopt}, slot);
-  EXPECT_EQ(sidecar::state()->error(), "port 11435 is in use by another program");
+  sidecar::run_setup(sidecar::Folders{cache, std::nullopt}, slot, port);
+  EXPECT_EQ(sidecar::state()->error(), "port " + std::to_string(port) + " is in use by another program");
   EXPECT_EQ(waitpid(foreign, nullptr, WNOHANG), 0) << "the foreign listener was killed";
   EXPECT_TRUE(slot.drain().empty());
   stop(foreign);
@@ -275,20 +278,20 @@ TEST_F(engine_setup, ListenersOnThePort) {
   // A server left over from our own runtime is ended and replaced.
   pid_t leftover = listen_with(cache / "engine" / "ollama-rt" / "ollama");
   others.push_back(leftover);
-  sidecar::run_setup(sidecar::Folders{cache, std::nullopt}, slot);
+  sidecar::run_setup(sidecar::Folders{cache, std::nullopt}, slot, port);
   auto wstatus = wait_for_exit(leftover, std::chrono::seconds(10));
   ASSERT_TRUE(wstatus) << "the leftover server was not ended";
   others.clear();
   EXPECT_TRUE(WIFSIGNALED(*wstatus) && WTERMSIG(*wstatus) == SIGKILL);
   EXPECT_EQ(sidecar::state()->error(), std::nullopt);
   EXPECT_EQ(server_pid() > 0, true);
-  EXPECT_TRUE(sidecar::port_open());
+  EXPECT_TRUE(sidecar::port_open(port));
 }
 
 TEST_F(engine_setup, AFailedPullShowsItsError) {
   write_rules(json{{"pull", {{"gemma4:12b", {{"error", "pull model manifest: file does not exist"}}}}}});
   copy_runtime_to(cache / "engine");
-  sidecar::run_setup(sidecar::Folders{cache, std::nullopt}, slot);
+  sidecar::run_setup(sidecar::Folders{cache, std::nullopt}, slot, port);
   json s = settled_status();
   EXPECT_EQ(s["error"], "pull model manifest: file does not exist");
   EXPECT_EQ(s["modelReady"], false);
@@ -328,7 +331,7 @@ TEST_F(engine_setup, FailuresBeforeTheServer) {
     int stage_before = sidecar::state()->stage.load();
     setenv("VANTOREL_ENGINE_URL", c.url.c_str(), 1);
     setenv("VANTOREL_ENGINE_SHA256", c.digest.c_str(), 1);
-    sidecar::run_setup(sidecar::Folders{c.cache, std::nullopt}, slot);
+    sidecar::run_setup(sidecar::Folders{c.cache, std::nullopt}, slot, port);
     EXPECT_EQ(sidecar::state()->error(), c.error);
     EXPECT_EQ(sidecar::state()->stage.load(), c.stage.value_or(stage_before)) << c.error;
     EXPECT_FALSE(sidecar::state()->running.load());

@@ -1,0 +1,16 @@
+// Compiled into every test executable (not the support library, whose unreferenced
+// objects the linker would drop): before any test runs, the user's data and cache
+// folders point at folders of the build, so no test reads the user's library or meets,
+// and ends, a running application's engine. Child processes (the window under test,
+// its web driver) inherit them.
+#include <cstdlib>
+
+namespace {
+
+[[maybe_unused]] const bool kFoldersSet = [] {
+  setenv("XDG_DATA_HOME", VT_TEST_STATE_DIR "/test-data", 1);
+  setenv("XDG_CACHE_HOME", VT_TEST_STATE_DIR "/test-cache", 1);
+  return true;
+}();
+
+}  // namespace

@@ -1,14 +1,19 @@
 // The front end's entry module: starts the page in a fixed order, places the window, creates
 // every view once and wires them, switches between the library and the workspace, opens PDFs and
 // routes the open manuscript's analysis run to the views.
+import { createArticleView } from './article-view.js';
 import { createCoreAdapter } from './core-adapter.js';
 import { shellBridge } from './core-bridge.js';
 import { createCoreOpQueue } from './core-op-queue.js';
+import { createFind } from './find.js';
 import { html, setHtml } from './html.js';
 import { hydrateIcons } from './icons.js';
 import { createLibraryStore } from './library-store.js';
+import { createLocator } from './locator.js';
 import { createMoreMenu } from './more-menu.js';
 import { installDetailsMotion } from './motion.js';
+import { recordObservation } from './observations.js';
+import { createPageColumn } from './page-column.js';
 import { installCentreBar, installResizers, placeToggleAndLibrary, watchWorkspaceClasses } from './pane-layout.js';
 import * as pending from './pending-views.js';
 import { installRail } from './rail.js';
@@ -138,19 +143,19 @@ let centre = null;
 const core = createCoreAdapter();
 const queue = createCoreOpQueue();
 const library = createLibraryStore({ shell: shellBridge() });
-const articleView = { ...pending.articleView };
+const articleView = { ...createArticleView(), ...pending.articleView };
 
 // The views, each created once; later steps and the flows below reach them only through here.
 const views = {};
 views.setup = makeView('engine set-up', () => pending.createSetupView({
   els, core, onReaderVersion: (n) => views.library?.setReaderVersion(n),
 }));
-views.pages = makeView('page column', () => pending.createPageColumn({
+views.pages = makeView('page column', () => createPageColumn({
   column: els.pdfPages,
   progress: els.pageProgress,
   onPageFallback: (generation, page) => core.pageDataUrl(generation, page).catch(() => null),
 }));
-views.locator = makeView('locate', () => pending.createLocator({
+views.locator = makeView('locate', () => createLocator({
   pdfPages: els.pdfPages,
   articleView: els.articleView,
   pageProgress: els.pageProgress,
@@ -299,8 +304,7 @@ views.devTools = makeView('developer tools', () => pending.createDevTools({
   saveExport: core.saveExport,
   sessionRuns: recorder.sessionRuns,
 }));
-views.find = makeView('find', () => pending.createFind({
-  pdfPages: els.pdfPages,
+views.find = makeView('find', () => createFind({
   findBar: els.findBar,
   input: byId('findInput'),
   count: byId('findCount'),
@@ -337,7 +341,7 @@ function onToggle(id) {
 
 function onNotFound(text) {
   const record = library.getRecord(state.openKey);
-  pending.recordObservation({
+  recordObservation({
     pdfKey: state.openKey,
     subject: firstChars(`jump:${text}`, SUBJECT_CHARS),
     text,
@@ -486,7 +490,7 @@ function applyArticle(record) {
     return;
   }
   state.articleState = 'ready';
-  const sheet = articleView.buildArticleSheet(record);
+  const sheet = articleView.buildArticleSheet(record, { style: views.styles.currentStyle() });
   els.articleView.replaceChildren(sheet);
   articleView.fillCrops(els.articleView);
   articleView.readReferences(sheet, views.styles.currentStyle());

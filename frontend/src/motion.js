@@ -125,3 +125,28 @@ export function installDetailsMotion(root = document) {
     toggleDetails(details, !details.open);
   });
 }
+
+// Smooth scrolling, unless the system asks for reduced motion.
+export function scrollBehavior() {
+  return prefersReducedMotion() ? 'auto' : 'smooth';
+}
+
+// Puts classes on an element for ms, restarting their animation when they are on already; an
+// earlier flash's removal never cuts a later one short.
+const flashes = new WeakMap();
+
+export function flashClasses(element, classes, ms) {
+  const earlier = flashes.get(element);
+  if (earlier) {
+    clearTimeout(earlier.timer);
+    element.classList.remove(...earlier.classes);
+  }
+  element.classList.remove(...classes);
+  void element.offsetWidth; // a new animation, not the running one
+  element.classList.add(...classes);
+  const timer = setTimeout(() => {
+    element.classList.remove(...classes);
+    flashes.delete(element);
+  }, ms);
+  flashes.set(element, { timer, classes });
+}

@@ -61,22 +61,6 @@ export function createLibraryView({ els, library, onOpen = noop }) {
   };
 }
 
-export function createPageColumn() {
-  return { streamPage: noop, flushRemaining: noop, resetPages: noop, scrollToPage: noop, scrollToWrap: noop, hideProgress: noop };
-}
-
-export function createLocator() {
-  return { locateQuote: () => false, jumpMention: () => false, runPendingJumpFor: noop, flushPendingJump: noop };
-}
-
-export function recordObservation() {
-  return null;
-}
-
-export function createFind() {
-  return { clear: noop, refresh: noop };
-}
-
 export function createContents() {
   return {
     addSection: noop, render: noop, applyVisibility: noop, setTitle: noop,
@@ -156,19 +140,7 @@ export function createDevTools() {
   return { openChecksMenu: noop, closeRunSummary: noop };
 }
 
-// The formatted article's drawing functions.
+// The formatted article's reference reader for journal styles.
 export const articleView = {
-  buildArticleSheet(record) {
-    const sheet = document.createElement('article');
-    sheet.className = 'article-sheet';
-    sheet.dataset.pdfKey = record?.pdfKey ?? '';
-    return sheet;
-  },
-  markTablesPending: noop,
-  replaceTableFigure: noop,
-  fillCrops: noop,
-  refineCrops: noop,
-  markMissingCrops: noop,
-  layoutArticle: noop,
   readReferences: noop,
 };

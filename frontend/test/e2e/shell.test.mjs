@@ -103,6 +103,17 @@ test('scale keys stop at 1.6', async () => {
 
 test('one PDF opens the workspace, a text file is ignored and B.PDF without a type counts', async () => {
   const page = await pages.open();
+  // Pages are held back while the opening state is read: the first one shown ends the loading line.
+  await page.evaluate(() => {
+    const { views } = window.__vtShell;
+    const stream = views.pages.streamPage;
+    const held = [];
+    views.pages.streamPage = (payload) => held.push(payload);
+    window.__releasePages = () => {
+      views.pages.streamPage = stream;
+      for (const payload of held) stream(payload);
+    };
+  });
   await page.setInputFiles('#file', [pdfFile('a.pdf'), textFile('notes.txt')]);
   await wait(page, () => window.__vtShell.state.openKey === 'a.pdf:9');
   assert.equal(await page.inputValue('#file'), '', 'the picker is cleared');
@@ -114,6 +125,7 @@ test('one PDF opens the workspace, a text file is ignored and B.PDF without a ty
     busy: document.querySelector('#pdfPages .loading-text')?.textContent,
     counts: document.querySelector('#counts .loading-text')?.textContent,
   })), { landing: true, workspace: false, library: false, analysing: 'a.pdf:9', busy: 'Rendering pages…', counts: 'Computing counts…' });
+  await page.evaluate(() => window.__releasePages());
   await wait(page, () => document.getElementById('tocStatus').textContent === 'Done · 8 sections');
   assert.equal(await page.evaluate(() => window.__vtShell.state.analysingKey), null);
 
@@ -170,7 +182,7 @@ test('switching manuscripts mid-run keeps views apart', async () => {
 
   // The first run ends (its record is stored and the library redrawn), then the second's pages load.
   await wait(page, () => window.__vtShell.library.getRecord('a.pdf:9') !== null);
-  await wait(page, () => document.getElementById('pdfPages').querySelector('.loading-block') === null);
+  await wait(page, () => document.querySelectorAll('#pdfPages .pdf-page-wrap').length === 3);
   const log = await calls(page);
   const after = log.slice(log.findIndex(([name]) => name === 'mark'));
   const firstRunEnd = after.findIndex(([name]) => name === 'library.render');

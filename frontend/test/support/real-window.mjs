@@ -1,0 +1,229 @@
+// The real window (the built application under Xvfb) driven through WebKitWebDriver, for the
+// page's tests that need the desktop shell itself. Each window gets scratch data and cache
+// folders; the cache holds the model stand-in's runtime, so the engine set-up finds it there,
+// starts it on the model port and finds both models present. The page is opened with its test
+// hooks, so window.__vtShell is there as in the mock-core tests.
+//
+// Needs DISPLAY (run under xvfb-run), VT_BUILD_DIR (the build folder: the application and
+// standin-runtime/) and the model port free: register these tests with RESOURCE_LOCK port_11435.
+import { spawn } from 'node:child_process';
+import { cp, mkdtemp, readFile, rm, writeFile } from 'node:fs/promises';
+import { existsSync } from 'node:fs';
+import net from 'node:net';
+import { tmpdir } from 'node:os';
+import path from 'node:path';
+
+const MODEL_PORT = 11435;
+const MODELS = ['gemma4:12b', 'glm-ocr:q8_0'];
+const APP_NAME = 'vantorel-local';
+export const PAGE_URL = 'app://localhost/index.html';
+const REQUEST_MS = 30_000;
+const START_MS = 30_000;
+const READY_MS = 30_000;
+
+const buildDir = () => process.env.VT_BUILD_DIR ?? '';
+const appBinary = () => path.join(buildDir(), APP_NAME);
+const standinRuntime = () => path.join(buildDir(), 'standin-runtime', 'ollama-rt');
+
+// Why the real window cannot run here, or null when it can.
+export function realWindowSkipReason() {
+  if (!process.env.DISPLAY) return 'no display (run under xvfb-run)';
+  if (!buildDir()) return 'VT_BUILD_DIR is not set';
+  if (!existsSync(appBinary())) return `no application at ${appBinary()}`;
+  if (!existsSync(path.join(standinRuntime(), 'ollama'))) return 'build the model-standin target first';
+  return null;
+}
+
+const sleep = (ms) => new Promise((resolve) => { setTimeout(resolve, ms); });
+
+async function until(test, limitMs, what) {
+  const started = Date.now();
+  for (;;) {
+    const value = await test();
+    if (value) return value;
+    if (Date.now() - started > limitMs) throw new Error(`timed out waiting for ${what}`);
+    await sleep(50);
+  }
+}
+
+function portOpen(port) {
+  return new Promise((resolve) => {
+    const socket = net.connect({ host: '127.0.0.1', port });
+    socket.setTimeout(1000);
+    socket.once('connect', () => { socket.destroy(); resolve(true); });
+    socket.once('timeout', () => { socket.destroy(); resolve(false); });
+    socket.once('error', () => resolve(false));
+  });
+}
+
+function freePort() {
+  return new Promise((resolve, reject) => {
+    const server = net.createServer();
+    server.once('error', reject);
+    server.listen(0, '127.0.0.1', () => {
+      const { port } = server.address();
+      server.close(() => resolve(port));
+    });
+  });
+}
+
+// Scratch folders: data, and a cache whose engine folder already holds the stand-in runtime.
+async function scratchFolders(models) {
+  const root = await mkdtemp(path.join(tmpdir(), 'vt-window-'));
+  const data = path.join(root, 'data');
+  const cache = path.join(root, 'cache');
+  await cp(standinRuntime(), path.join(cache, APP_NAME, 'engine', 'ollama-rt'), { recursive: true });
+  const rules = path.join(root, 'rules.json');
+  await writeFile(rules, JSON.stringify({ models }));
+  return {
+    root,
+    env: {
+      XDG_DATA_HOME: data,
+      XDG_CACHE_HOME: cache,
+      MODEL_STANDIN_RULES: rules,
+      MODEL_STANDIN_LOG: path.join(root, 'model-requests.ndjson'),
+      // The runtime is in the cache; should the set-up look further, it finds nothing to fetch.
+      VANTOREL_ENGINE_URL: `file://${path.join(root, 'no-runtime.tar.gz')}`,
+      MESA_SHADER_CACHE_DISABLE: 'true',
+    },
+  };
+}
+
+// A W3C WebDriver client over HTTP; every request has a time-out.
+function webDriverClient(port) {
+  async function request(method, route, body, limitMs = REQUEST_MS) {
+    const response = await fetch(`http://127.0.0.1:${port}${route}`, {
+      method,
+      headers: body === undefined ? {} : { 'Content-Type': 'application/json' },
+      body: body === undefined ? undefined : JSON.stringify(body),
+      signal: AbortSignal.timeout(limitMs),
+    });
+    const text = await response.text();
+    let value;
+    try {
+      value = JSON.parse(text).value;
+    } catch {
+      throw new Error(`${method} ${route}: not JSON: ${text}`);
+    }
+    if (!response.ok) throw new Error(`${method} ${route}: ${JSON.stringify(value)}`);
+    return value;
+  }
+  return { request };
+}
+
+// Opens the application in a new window and waits until its page has booted and the engine is
+// ready for PDFs. Answers the window's operations; close() ends it and its model server.
+export async function openRealWindow({ models = MODELS } = {}) {
+  const reason = realWindowSkipReason();
+  if (reason) throw new Error(reason);
+  if (await portOpen(MODEL_PORT)) throw new Error(`port ${MODEL_PORT} is already taken`);
+  const scratch = await scratchFolders(models);
+  const port = await freePort();
+  const driver = spawn('WebKitWebDriver', [`--port=${port}`], {
+    env: { ...process.env, ...scratch.env },
+    stdio: ['ignore', 'ignore', 'pipe'],
+  });
+  let driverLog = '';
+  driver.stderr.on('data', (chunk) => { driverLog += chunk; });
+  const client = webDriverClient(port);
+  let session = '';
+
+  async function close() {
+    if (session) await client.request('DELETE', `/session/${session}`).catch(() => {});
+    session = '';
+    if (driver.exitCode === null) {
+      const ended = new Promise((resolve) => { driver.once('exit', resolve); });
+      driver.kill('SIGTERM');
+      await ended;
+    }
+    // The application kills its model server as it quits; the next window needs the port.
+    await until(async () => !(await portOpen(MODEL_PORT)), 15_000, `port ${MODEL_PORT} to close`);
+    // The web process may still be writing its caches for a moment after the window went.
+    await rm(scratch.root, { recursive: true, force: true, maxRetries: 50, retryDelay: 100 });
+  }
+
+  const sessionPath = (route) => `/session/${session}${route}`;
+
+  // Runs an asynchronous script in the page: its body calls done(value) to answer.
+  async function run(body, ...args) {
+    await client.request('POST', sessionPath('/timeouts'), { script: REQUEST_MS });
+    return client.request('POST', sessionPath('/execute/async'), {
+      script: `const done = arguments[arguments.length - 1];\n${body}`,
+      args,
+    }, REQUEST_MS + 5000);
+  }
+
+  // The value of a function (or its source text) called in the page with args, awaited.
+  const evaluate = (expression, ...args) => run(`Promise.resolve((${expression})(...arguments))
+    .then(done, (e) => done({ __failed: String(e) }));`, ...args).then((value) => {
+    if (value?.__failed) throw new Error(value.__failed);
+    return value;
+  });
+
+  // Waits until the expression answers a truthy value, which it returns.
+  const waitFor = (expression, { args = [], timeout = READY_MS, what = String(expression) } = {}) => until(
+    () => evaluate(expression, ...args),
+    timeout,
+    what,
+  );
+
+  async function element(css) {
+    const found = await client.request('POST', sessionPath('/element'), { using: 'css selector', value: css });
+    return Object.values(found)[0];
+  }
+
+  // A click through the automation, as the pointer would make it.
+  async function click(css) {
+    await client.request('POST', sessionPath(`/element/${await element(css)}/click`), {});
+  }
+
+  async function booted() {
+    await waitFor('() => window.__vtBooted === true && window.__vtShell !== undefined', { what: 'the page to boot' });
+  }
+
+  // Reloads the page and waits for it to boot again.
+  async function reload() {
+    await client.request('POST', sessionPath('/refresh'), {});
+    await booted();
+  }
+
+  // Drops a PDF from disk on the page, as a drag from the desktop would, and waits until the
+  // workspace has it open.
+  async function openPdf(file) {
+    await waitFor('() => window.__vtShell.views.setup.isReady()', { what: 'the engine set-up' });
+    const bytes = (await readFile(file)).toString('base64');
+    const name = path.basename(file);
+    await evaluate(`(data, name) => {
+      const bytes = Uint8Array.from(atob(data), (c) => c.charCodeAt(0));
+      const files = new DataTransfer();
+      files.items.add(new File([bytes], name, { type: 'application/pdf' }));
+      const target = document.getElementById('app');
+      target.dispatchEvent(new DragEvent('dragover', { bubbles: true, cancelable: true, dataTransfer: files }));
+      target.dispatchEvent(new DragEvent('drop', { bubbles: true, cancelable: true, dataTransfer: files }));
+      return true;
+    }`, bytes, name);
+    const key = `${name}:${Buffer.byteLength(bytes, 'base64')}`;
+    await waitFor('(key) => window.__vtShell.state.openKey === key', { args: [key], what: `${name} to open` });
+    return key;
+  }
+
+  try {
+    await until(() => client.request('GET', '/status', undefined, 2000).catch(() => null), START_MS, 'WebKitWebDriver');
+    const created = await client.request('POST', '/session', {
+      capabilities: {
+        alwaysMatch: {
+          browserName: APP_NAME,
+          'webkitgtk:browserOptions': { binary: appBinary(), args: ['--automation'] },
+        },
+      },
+    }, START_MS);
+    session = created.sessionId;
+    await client.request('POST', sessionPath('/url'), { url: `${PAGE_URL}?testHooks=1` });
+    await booted();
+  } catch (error) {
+    await close().catch(() => {});
+    throw new Error(`the real window did not open: ${error.message}\n${driverLog}`);
+  }
+
+  return { run, evaluate, waitFor, click, reload, openPdf, close };
+}

@@ -262,43 +262,24 @@ test('a typeset table: its tabs, its rows, and a version that arrives while the 
     window.vt.article.markTablesPending({ displayItems: [r.article.displayItems[0]] });
     window.vt.showArticle(r);
   }, record(null));
+  // [shown, the Typeset tab, the Original tab], each tab [text, disabled, selected, tip, ready mark].
   const tabs = () => page.evaluate(() => {
     const fig = document.querySelector('figure[data-table="1"]');
-    return {
-      shown: fig.dataset.shown,
-      tabs: [...fig.querySelectorAll('.art-table-tab')].map((t) => [t.textContent.trim(), t.disabled, t.getAttribute('aria-selected'), t.dataset.tip, t.classList.contains('is-ready')]),
-      label: fig.querySelector('.art-table-tabs').getAttribute('aria-label'),
-    };
+    return [fig.dataset.shown, ...[...fig.querySelectorAll('.art-table-tab')].map((t) => [t.textContent.trim(), t.disabled,
+      t.getAttribute('aria-selected'), t.dataset.tip, t.classList.contains('is-ready')])];
   });
-  assert.deepEqual(await tabs(), {
-    shown: 'original',
-    tabs: [
-      ['Typesetting…', true, 'false', 'This table is being typeset from the manuscript’s text. The original is shown meanwhile.', false],
-      ['Original', false, 'true', 'The table as printed in the PDF', false],
-    ],
-    label: 'Table 1 shown as',
-  });
+  const original = (selected) => ['Original', false, String(selected), 'The table as printed in the PDF', false];
+  assert.deepEqual(await tabs(), ['original',
+    ['Typesetting…', true, 'false', 'This table is being typeset from the manuscript’s text. The original is shown meanwhile.', false],
+    original(true)]);
+  assert.equal(await page.evaluate(() => document.querySelector('figure[data-table="1"] .art-table-tabs').getAttribute('aria-label')), 'Table 1 shown as');
   assert.equal(await page.evaluate(() => document.querySelector('figure[data-table="2"] .art-table-tabs')), null, 'table 2 was not pending');
 
   // Typeset while in view: the original stays and the Typeset tab shows it is ready.
-  await page.evaluate((t) => window.vt.article.replaceTableFigure(document.getElementById('articleView'), { ...t, typeset: t.typeset }), table(1, { typeset: TYPESET }));
-  assert.deepEqual(await tabs(), {
-    shown: 'original',
-    tabs: [
-      ['Typeset', false, 'false', 'The typeset table is ready', true],
-      ['Original', false, 'true', 'The table as printed in the PDF', false],
-    ],
-    label: 'Table 1 shown as',
-  });
+  await page.evaluate((t) => window.vt.article.replaceTableFigure(document.getElementById('articleView'), t), table(1, { typeset: TYPESET }));
+  assert.deepEqual(await tabs(), ['original', ['Typeset', false, 'false', 'The typeset table is ready', true], original(true)]);
   await page.click('figure[data-table="1"] [data-tab="typeset"]');
-  assert.deepEqual(await tabs(), {
-    shown: 'typeset',
-    tabs: [
-      ['Typeset', false, 'true', 'The table typeset from the manuscript’s own words', false],
-      ['Original', false, 'false', 'The table as printed in the PDF', false],
-    ],
-    label: 'Table 1 shown as',
-  });
+  assert.deepEqual(await tabs(), ['typeset', ['Typeset', false, 'true', 'The table typeset from the manuscript’s own words', false], original(false)]);
   const rows = await page.evaluate(() => [...document.querySelectorAll('figure[data-table="1"] .art-table tr')].map((tr) => [
     tr.className,
     [...tr.children].map((c) => `${c.localName}${c.scope ? `:${c.scope}` : ''}${c.colSpan > 1 ? ` span ${c.colSpan}` : ''}${c.className ? ` .${c.className}` : ''}${c.style.getPropertyValue('--indent') ? ` indent ${c.style.getPropertyValue('--indent')}` : ''} ${c.innerHTML}`),

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "native/column_split.h"
-#include "native/lines.h"
+#include "native/lines/column_split.h"
+#include "native/lines/lines.h"
 #include "util/json.h"
 
 namespace {

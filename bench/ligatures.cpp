@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "ligatures.h"
+#include "pdf/ligatures/ligatures.h"
 
 namespace {
 

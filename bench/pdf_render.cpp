@@ -1,7 +1,7 @@
 // Per-page time to render a page and encode it as PNG, beside `mutool draw` and `pdftoppm`
 // on the same file at the same resolution (108 dpi, 1.5 px/pt), with the ratios at the end.
 //   bench_pdf_render [FILE.pdf]   (default: the first manuscript of the shared corpus)
-#include "pdf_render.h"
+#include "pdf/render.h"
 
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
@@ -13,8 +13,8 @@
 #include <iterator>
 #include <map>
 
-#include "pdf.h"
-#include "pdf_binding.h"
+#include "pdf/binding.h"
+#include "pdf/intake.h"
 
 namespace fs = std::filesystem;
 namespace pdf = vantorel::pdf;

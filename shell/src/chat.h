@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "args.h"
-#include "llm.h"
+#include "models/llm.h"
 #include "util/json.h"
 #include "util/result.h"
 

@@ -4,20 +4,20 @@
 
 #include <array>
 
-#include "api_keys.h"
-#include "author_registries.h"
 #include "chat.h"
 #include "exports.h"
 #include "library.h"
-#include "openalex.h"
 #include "pagestore.h"
 #include "pipeline.h"
 #include "pools.h"
-#include "reference_fields.h"
-#include "reference_registry.h"
-#include "ror.h"
+#include "registries/api_keys.h"
+#include "registries/author_registries.h"
+#include "registries/openalex.h"
+#include "registries/reference_fields.h"
+#include "registries/reference_registry.h"
+#include "registries/ror.h"
+#include "registries/similar.h"
 #include "sidecar.h"
-#include "similar.h"
 #include "threads.h"
 
 namespace vantorel::commands {

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "pdf.h"
+#include "pdf/intake.h"
 #include "threads.h"
 #include "util/base64.h"
 #include "util/diag.h"

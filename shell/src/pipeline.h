@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "analysis.h"
 #include "app.h"
-#include "pdf.h"
+#include "pdf/intake.h"
+#include "run/analysis.h"
 #include "util/result.h"
 
 namespace vantorel::pipeline {

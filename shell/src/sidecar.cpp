@@ -17,13 +17,13 @@
 
 #include <fmt/format.h>
 
-#include "engine.h"
-#include "fetch.h"
-#include "llm.h"
+#include "models/llm.h"
 #include "platform/memory.h"
 #include "platform/paths.h"
+#include "run/engine.h"
 #include "threads.h"
 #include "util/diag.h"
+#include "util/fetch.h"
 #include "util/unicode.h"
 
 namespace vantorel::sidecar {

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "native/columns.h"
+#include "native/lines/columns.h"
 
 namespace vantorel::test {
 namespace {

@@ -19,9 +19,9 @@
 #include <string>
 #include <vector>
 
-#include "native/lines.h"
-#include "pages.h"
-#include "pdf.h"
+#include "native/lines/lines.h"
+#include "native/pages.h"
+#include "pdf/intake.h"
 
 namespace vantorel::test {
 

@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "pages.h"
+#include "native/pages.h"
 
 namespace vantorel::test {
 

@@ -5,9 +5,9 @@
 #include <fmt/format.h>
 
 #include "inspect.h"
+#include "native/abstract_scan.h"
+#include "native/pages.h"
 #include "page_images.h"
-#include "pages.h"
-#include "structure_abstract.h"
 
 namespace vantorel::inspect {
 namespace {

@@ -7,12 +7,12 @@
 #include <cstdio>
 
 #include "inspect.h"
-#include "native/bibliography.h"
-#include "native/body_text.h"
-#include "native/headings_find.h"
+#include "native/bibliography/bibliography.h"
+#include "native/headings/find.h"
+#include "native/pages.h"
+#include "native/text/body_text.h"
 #include "page_images.h"
-#include "pages.h"
-#include "pdf_signals.h"
+#include "pdf/signals.h"
 
 namespace vantorel::inspect {
 namespace {

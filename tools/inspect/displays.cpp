@@ -3,16 +3,16 @@
 //   figures 1 2 | tables 1 2 4 | appendix start p5 left 0.085 | appendix figure 3
 //   supplementary figure S2a p3 "<caption>" | rotated table 2 p2 "<text>"
 //   mention figure 1 p1 "<snippet>" | mention supplementary figure S2 p1 "<snippet>"
-#include "native/displays.h"
+#include "native/displays/displays.h"
 
 #include <fmt/format.h>
 
 #include <cstdio>
 
 #include "inspect.h"
-#include "native/bibliography.h"
+#include "native/bibliography/bibliography.h"
+#include "native/pages.h"
 #include "page_images.h"
-#include "pages.h"
 #include "util/debug_form.h"
 #include "util/unicode.h"
 

@@ -5,11 +5,11 @@
 #include <cstdio>
 
 #include "inspect.h"
-#include "native/bibliography.h"
-#include "native/headings_find.h"
+#include "native/bibliography/bibliography.h"
+#include "native/headings/find.h"
+#include "native/pages.h"
 #include "page_images.h"
-#include "pages.h"
-#include "pdf_signals.h"
+#include "pdf/signals.h"
 
 namespace vantorel::inspect {
 namespace {

@@ -8,9 +8,9 @@
 #include <fmt/format.h>
 
 #include "inspect.h"
-#include "native/columns.h"
-#include "native/lines.h"
-#include "pdf.h"
+#include "native/lines/columns.h"
+#include "native/lines/lines.h"
+#include "pdf/intake.h"
 #include "util/numbers.h"
 
 namespace vantorel::inspect {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "pdf.h"
+#include "pdf/intake.h"
 
 namespace vantorel::inspect {
 

@@ -5,9 +5,9 @@
 #include <fmt/format.h>
 
 #include "inspect.h"
-#include "native/bibliography.h"
-#include "pages.h"
-#include "pdf.h"
+#include "native/bibliography/bibliography.h"
+#include "native/pages.h"
+#include "pdf/intake.h"
 #include "util/unicode.h"
 
 namespace vantorel::inspect {

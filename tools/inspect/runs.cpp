@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "inspect.h"
-#include "pdf_text.h"
+#include "pdf/text.h"
 #include "util/json.h"
 
 namespace vantorel::inspect {

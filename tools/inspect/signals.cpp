@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "inspect.h"
-#include "pdf_signals.h"
+#include "pdf/signals.h"
 #include "util/json.h"
 
 namespace vantorel::inspect {

@@ -5,11 +5,11 @@
 #include <functional>
 
 #include "inspect.h"
+#include "native/pages.h"
 #include "native/structure.h"
 #include "page_images.h"
-#include "pages.h"
-#include "pdf_signals.h"
-#include "structure.h"
+#include "pdf/signals.h"
+#include "structure/structure.h"
 #include "util/json.h"
 
 namespace vantorel::inspect {

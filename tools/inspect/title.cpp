@@ -3,9 +3,9 @@
 #include <cstdio>
 
 #include "inspect.h"
+#include "native/pages.h"
+#include "native/title_scan.h"
 #include "page_images.h"
-#include "pages.h"
-#include "structure_title.h"
 
 namespace vantorel::inspect {
 namespace {

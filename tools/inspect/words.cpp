@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "inspect.h"
-#include "pdf.h"
+#include "pdf/intake.h"
 #include "util/json.h"
 
 namespace vantorel::inspect {

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "native/bibliography.h"
-#include "native/lines.h"
-#include "pages.h"
+#include "native/bibliography/bibliography.h"
+#include "native/lines/lines.h"
+#include "native/pages.h"
 
 namespace vantorel::native::citations {
 

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cstddef>
 
-#include "furniture.h"
-#include "native/lines.h"
-#include "native/text.h"
-#include "soft_hyphen.h"
+#include "native/furniture.h"
+#include "native/lines/lines.h"
+#include "native/text/text.h"
+#include "pdf/soft_hyphen.h"
 #include "util/numbers.h"
 #include "util/regex.h"
 #include "util/unicode.h"

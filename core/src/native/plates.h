@@ -11,9 +11,9 @@
 #include <utility>
 #include <vector>
 
-#include "../article.h"  // the core record, not native/article.h
-#include "pages.h"
-#include "pdf_signals.h"
+#include "../article/article.h"  // the core record, not native/article/article.h
+#include "native/pages.h"
+#include "pdf/signals.h"
 
 namespace vantorel::native::plates {
 

@@ -6,17 +6,17 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "bib.h"
-#include "em_cover.h"
-#include "native/bibliography.h"
+#include "authors/em_cover.h"
+#include "native/bib.h"
+#include "native/bibliography/bibliography.h"
 #include "native/byline/mod.h"
-#include "native/body_text.h"
 #include "native/citations.h"
-#include "native/displays.h"
-#include "native/headings.h"
-#include "native/headings_find.h"
+#include "native/displays/displays.h"
+#include "native/headings/find.h"
+#include "native/headings/headings.h"
+#include "native/text/body_text.h"
+#include "native/title_scan.h"
 #include "native/trace.h"
-#include "structure_title.h"
 #include "util/numbers.h"
 #include "util/unicode.h"
 

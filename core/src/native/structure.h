@@ -4,10 +4,10 @@
 #include <optional>
 #include <string_view>
 
-#include "em_cover.h"
-#include "pages.h"
-#include "pdf_signals.h"
-#include "../structure.h"  // the core record, not this file
+#include "authors/em_cover.h"
+#include "native/pages.h"
+#include "pdf/signals.h"
+#include "structure/structure.h"  // the core record, not this file
 
 namespace vantorel::native::structure {
 

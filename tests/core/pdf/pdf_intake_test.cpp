@@ -8,8 +8,8 @@
 
 #include "env_var.h"
 #include "fixtures.h"
-#include "pdf.h"
-#include "pdf_render.h"
+#include "pdf/intake.h"
+#include "pdf/render.h"
 #include "util/png.h"
 #include "util/unicode.h"
 

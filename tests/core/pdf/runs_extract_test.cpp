@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "pdf_runs.h"
+#include "pdf/runs.h"
 #include "util/unicode.h"
 
 namespace pdf = vantorel::pdf;

@@ -8,7 +8,7 @@ set(_san -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-
 set(_src ${CMAKE_SOURCE_DIR}/core/src)
 add_executable(test_core_pdf_asan
   ${CMAKE_CURRENT_LIST_DIR}/pdf_intake_test.cpp ${CMAKE_CURRENT_LIST_DIR}/runs_extract_test.cpp
-  ${_src}/pdf.cpp ${_src}/pdf_binding.cpp ${_src}/pdf_render.cpp ${_src}/pdf_runs.cpp ${_src}/pdf_text.cpp
+  ${_src}/pdf/intake.cpp ${_src}/pdf/binding.cpp ${_src}/pdf/render.cpp ${_src}/pdf/runs.cpp ${_src}/pdf/text.cpp
   ${_src}/util/png.cpp ${CMAKE_SOURCE_DIR}/tests/support/test_folders.cpp)
 target_compile_options(test_core_pdf_asan PRIVATE ${VT_WARNINGS} ${_san})
 target_link_options(test_core_pdf_asan PRIVATE ${_san})

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "line_table.h"
-#include "pages.h"
-#include "structure.h"
+#include "native/pages.h"
+#include "structure/structure.h"
 
 namespace {
 

@@ -7,11 +7,11 @@
 #include <utility>
 #include <vector>
 
+#include "native/pages.h"
 #include "page_texts.h"
-#include "pages.h"
-#include "pdf_signals.h"
-#include "structure.h"
-#include "structure_captions.h"
+#include "pdf/signals.h"
+#include "structure/captions.h"
+#include "structure/structure.h"
 
 namespace {
 

@@ -5,12 +5,12 @@
 #include <string>
 #include <vector>
 
-#include "analysis.h"
 #include "fixtures.h"
-#include "pages.h"
-#include "pdf.h"
-#include "structure.h"
-#include "toc_vision.h"
+#include "native/pages.h"
+#include "pdf/intake.h"
+#include "run/analysis.h"
+#include "structure/structure.h"
+#include "structure/toc_vision.h"
 
 namespace {
 

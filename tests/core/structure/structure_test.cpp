@@ -7,15 +7,15 @@
 #include <string>
 #include <vector>
 
-#include "em_cover.h"
+#include "authors/em_cover.h"
 #include "fixtures.h"
 #include "inspect_tool.h"
 #include "line_table.h"
+#include "native/pages.h"
 #include "native/structure.h"
-#include "pages.h"
-#include "pdf.h"
-#include "pdf_signals.h"
-#include "structure.h"
+#include "pdf/intake.h"
+#include "pdf/signals.h"
+#include "structure/structure.h"
 #include "util/json.h"
 
 namespace {

@@ -12,8 +12,8 @@
 #include "chat.h"
 #include "commands.h"
 #include "host.h"
-#include "llm.h"
 #include "loopback.h"
+#include "models/llm.h"
 #include "platform/memory.h"
 
 namespace vantorel::chat {

@@ -9,7 +9,7 @@
 #include "fixtures.h"
 #include "host.h"
 #include "pagestore.h"
-#include "pdf.h"
+#include "pdf/intake.h"
 #include "util/base64.h"
 
 namespace vantorel::pagestore {

@@ -2,11 +2,11 @@
 // registry modules hand to the window.
 #include <gtest/gtest.h>
 
-#include "author_registries.h"
 #include "host.h"
-#include "reference_fields.h"
-#include "reference_registry.h"
-#include "ror.h"
+#include "registries/author_registries.h"
+#include "registries/reference_fields.h"
+#include "registries/reference_registry.h"
+#include "registries/ror.h"
 
 namespace vantorel {
 namespace {

@@ -10,10 +10,10 @@
 #include <fstream>
 #include <thread>
 
-#include "fetch.h"
-#include "llm.h"
 #include "loopback.h"
+#include "models/llm.h"
 #include "sidecar.h"
+#include "util/fetch.h"
 #include "util/sha256.h"
 
 namespace fs = std::filesystem;

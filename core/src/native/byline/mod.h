@@ -1,8 +1,8 @@
 #pragma once
 // The author block of a manuscript as printed on its title page: authors, their
 // affiliations and the keys that pair them.
-#include "pages.h"
-#include "parsed.h"
+#include "native/pages.h"
+#include "native/parsed.h"
 
 namespace vantorel::native::byline {
 

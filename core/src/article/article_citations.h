@@ -1,0 +1,38 @@
+#pragma once
+// In-text citations located in the paragraphs of the reading view and tied to the
+// numbers of the reference entries they cite.
+#include <cstdint>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "native/pages.h"
+#include "util/json.h"
+
+namespace vantorel::article {
+struct Article;
+}
+namespace vantorel::parsed {
+struct Parsed;
+}
+
+namespace vantorel::article_citations {
+
+struct ArticleCitation {
+  std::string block;   // "abstract:{}", "front:{}:{}" or "body:{}:{}"
+  uint32_t start = 0;  // UTF-16 code units into the block's text
+  uint32_t end = 0;
+  std::string text;
+  std::string form;  // "number", "bracket", "superscript", "author-year" or "narrative"
+  std::vector<uint32_t> refs;
+  std::string lead;
+};
+
+// The citations of the reading view's blocks, by block and then by start. Only numbers in
+// `reference_numbers` (the entries of the reference list) count as known.
+std::vector<ArticleCitation> locate(const article::Article& article, const parsed::Parsed& parsed,
+                                    const std::set<uint32_t>& reference_numbers, const pages::Runs& runs);
+
+Json to_json(const ArticleCitation& c);
+
+}  // namespace vantorel::article_citations

@@ -1,0 +1,140 @@
+#include "crosscheck/crosscheck.h"
+
+#include <set>
+
+#include "native/parsed.h"
+#include "util/numbers.h"
+
+namespace vantorel::crosscheck {
+namespace {
+
+// One kind's usage: the numbers that have a caption against the numbers mentioned.
+DisplayUsage usage_of(const std::vector<uint32_t>& defined, const std::map<uint32_t, std::vector<Mention>>& mentions) {
+  DisplayUsage u;
+  u.defined = defined;
+  u.mentions = mentions;
+  const std::set<uint32_t> captioned(defined.begin(), defined.end());
+  for (const auto& [number, list] : mentions) {
+    u.referenced.push_back(number);
+    if (!captioned.contains(number)) u.referenced_not_defined.push_back(number);
+  }
+  for (auto number : defined)
+    if (!mentions.contains(number)) u.defined_not_referenced.push_back(number);
+  return u;
+}
+
+Reference reference_of(const bib::BibEntry& entry, size_t index) {
+  Reference r;
+  r.number = util::count_u32(index + 1);
+  r.title = entry.title;
+  if (const auto& p = entry.position) r.bib = Mention{{}, p->page, p->l, p->t, p->w, p->h};
+  return r;
+}
+
+void put_box(Json& o, float l, float t, float w, float h) {
+  o["l"] = util::f32(l);
+  o["t"] = util::f32(t);
+  o["w"] = util::f32(w);
+  o["h"] = util::f32(h);
+}
+
+}  // namespace
+
+// Until the citation readers land: the reference list as parsed, the displays' mentions as
+// the native reading found them, and no authors card.
+CrossCheck cross_check(const parsed::Parsed& parsed, std::string_view, const std::vector<uint32_t>& figures,
+                       const std::vector<uint32_t>& tables, const pages::Runs&, const pages::Texts&) {
+  CrossCheck check;
+  const auto& entries = parsed.bibliography.entries;
+  auto& refs = check.references;
+  refs.total = util::count_u32(entries.size());
+  refs.available = !entries.empty();
+  refs.references.reserve(entries.size());
+  for (size_t i = 0; i < entries.size(); ++i) refs.references.push_back(reference_of(entries[i], i));
+  check.figures = usage_of(figures, parsed.display_mentions.figures);
+  check.tables = usage_of(tables, parsed.display_mentions.tables);
+  return check;
+}
+
+// Stand-in until the mention reader lands: nothing is defined or referenced beyond the captions.
+std::pair<DisplayUsage, DisplayUsage> display_from_text(std::string_view, const std::vector<uint32_t>&,
+                                                        const std::vector<uint32_t>&) {
+  return {};
+}
+
+Json to_json(const Mention& m) {
+  Json o{{"snippet", m.snippet}, {"page", m.page}};
+  put_box(o, m.l, m.t, m.w, m.h);
+  return o;
+}
+
+Json to_json(const Reference& r) {
+  Json o{{"number", r.number},
+         {"authors", r.authors},
+         {"title", r.title},
+         {"detail", r.detail},
+         {"cited", r.mentions.size()},
+         {"mentions", util::json_array(r.mentions)}};
+  if (r.bib) o["bib"] = to_json(*r.bib);
+  util::put_nonempty(o, "printed", r.printed);
+  return o;
+}
+
+Json to_json(const RefUsage& u) {
+  Json o{{"available", u.available},
+         {"total", u.total},
+         {"uncited", u.uncited},
+         {"citationsWithoutMatch", u.citations_without_match},
+         {"unmatchedCitations", util::json_array(u.unmatched_citations)},
+         {"references", util::json_array(u.references)}};
+  if (!u.duplicates.empty()) {
+    Json pairs = Json::array();
+    for (const auto& [again, first] : u.duplicates) pairs.push_back(Json::array({again, first}));
+    o["duplicates"] = std::move(pairs);
+  }
+  return o;
+}
+
+Json to_json(const SupplementaryItem& s) {
+  Json o{{"kind", s.kind},       {"label", s.label}, {"id", s.id}, {"page", s.page}, {"caption", s.caption},
+         {"mentions", util::json_array(s.mentions)}};
+  put_box(o, s.l, s.t, s.w, s.h);
+  return o;
+}
+
+Json to_json(const DisplayUsage& u) {
+  Json mentions = Json::object();
+  for (const auto& [number, list] : u.mentions) mentions[std::to_string(number)] = util::json_array(list);
+  Json o{{"defined", u.defined},
+         {"referenced", u.referenced},
+         {"definedNotReferenced", u.defined_not_referenced},
+         {"referencedNotDefined", u.referenced_not_defined},
+         {"mentions", std::move(mentions)}};
+  if (!u.supplementary.empty()) o["supplementary"] = util::json_array(u.supplementary);
+  return o;
+}
+
+Json to_json(const AffiliationCheck& c) {
+  return Json{{"entries", c.entries}, {"agreed", c.agreed}, {"trimmed", c.trimmed}, {"unmatched", c.unmatched}};
+}
+
+Json to_json(const AbstractCheck& c) {
+  Json o{{"nativeWords", c.native_words}, {"modelWords", c.model_words}, {"found", c.found}, {"agreed", c.agreed}};
+  if (c.ends_at_part) o["endsAtPart"] = true;
+  return o;
+}
+
+Json to_json(const CrossCheck& c) {
+  Json o{{"references", to_json(c.references)},
+         {"figures", to_json(c.figures)},
+         {"tables", to_json(c.tables)},
+         {"authors", authors::to_json(c.authors)},
+         {"invariants", invariants::to_json(c.invariants)},
+         {"numbers", numbers::to_json(c.numbers)},
+         {"numbersChecked", c.numbers_checked ? numbers::to_json(*c.numbers_checked) : Json(nullptr)}};
+  if (c.affiliations_check) o["affiliationsCheck"] = to_json(*c.affiliations_check);
+  if (c.abstract_check) o["abstractCheck"] = to_json(*c.abstract_check);
+  return o;
+}
+
+}  // namespace vantorel::crosscheck

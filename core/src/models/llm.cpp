@@ -1,0 +1,246 @@
+#include "models/llm.h"
+
+#include <algorithm>
+#include <chrono>
+#include <mutex>
+
+#include <fmt/format.h>
+
+#include "util/base64.h"
+#include "util/diag.h"
+#include "util/http.h"
+#include "util/numbers.h"
+#include "util/unicode.h"
+
+namespace vantorel::llm {
+namespace {
+
+constexpr const char* kDefaultUrl = "http://127.0.0.1:11434";
+constexpr const char* kDefaultModel = "gemma4:12b";
+
+struct UrlSetting {
+  std::mutex mu;
+  std::optional<std::string> url = diag::env("VANTOREL_VLM_URL");
+};
+
+UrlSetting& url_setting() {
+  static auto* s = new UrlSetting;  // never destroyed: detached threads may read it at exit
+  return *s;
+}
+
+namespace http = util::http;
+
+// base + path, with the base's trailing slashes dropped.
+std::string endpoint(std::string_view base, std::string_view path) {
+  while (base.ends_with('/')) base.remove_suffix(1);
+  return fmt::format("{}{}", base, path);
+}
+
+constexpr float kChatTemperature = 0.1f;
+
+std::chrono::milliseconds total_timeout(const VlmConfig& cfg) {
+  // Far beyond any real setting, and safe to multiply.
+  constexpr uint64_t kMaxSecs = uint64_t{1} << 31;
+  return std::chrono::milliseconds(std::min(cfg.timeout_secs, kMaxSecs) * 1000);
+}
+
+// The body of a JSON-answering chat request; nlohmann writes members in key order.
+Json chat_body(const VlmConfig& cfg, const Json& messages, float temperature, bool stream) {
+  Json body{{"format", "json"},
+            {"messages", messages},
+            {"model", cfg.model},
+            {"options", {{"num_ctx", cfg.num_ctx}, {"temperature", util::f32(temperature)}}},
+            {"stream", stream},
+            {"think", false}};
+  if (cfg.keep_alive) body["keep_alive"] = *cfg.keep_alive;
+  return body;
+}
+
+// "message" -> "content" when it is a text, else empty.
+std::string content_of(const Json& reply) {
+  auto m = reply.find("message");
+  if (m == reply.end() || !m->is_object()) return {};
+  auto c = m->find("content");
+  return c != m->end() && c->is_string() ? c->get<std::string>() : std::string();
+}
+
+// A member read as an unsigned count; missing, negative or fractional is 0.
+uint64_t count_of(const Json& reply, const char* key) {
+  auto it = reply.find(key);
+  return it != reply.end() && it->is_number_unsigned() ? it->get<uint64_t>() : 0;
+}
+
+// The client's own text when it could not be built; else the failure under the
+// prefix of its moment: before the reply began, or while it was being read.
+std::string exchange_error(const http::Error& err, std::string_view sending, std::string_view reading) {
+  if (err.kind == http::Error::Kind::client) return err.text;
+  return fmt::format("{}: {}", err.after_head ? reading : sending, err.text);
+}
+
+}  // namespace
+
+std::optional<std::string> server_url_setting() {
+  auto& s = url_setting();
+  std::lock_guard lock(s.mu);
+  return s.url;
+}
+
+void set_server_url(std::string url) {
+  auto& s = url_setting();
+  std::lock_guard lock(s.mu);
+  s.url = std::move(url);
+}
+
+VlmConfig::VlmConfig() {
+  passes = 2;
+  if (auto p = diag::env("VANTOREL_VLM_PASSES")) {
+    auto v = util::parse_u32(*p);
+    passes = !v ? 2 : (*v <= 1 ? 1 : *v);
+  }
+  url = server_url_setting().value_or(kDefaultUrl);
+  model = diag::env("VANTOREL_VLM_MODEL").value_or(kDefaultModel);
+  temperature = passes >= 2 ? 0.45f : 0.0f;
+  if (auto t = diag::env("VANTOREL_VLM_TEMP")) {
+    char* end = nullptr;
+    float v = std::strtof(t->c_str(), &end);
+    if (!t->empty() && end == t->c_str() + t->size()) temperature = v;
+  }
+}
+
+Result<Json> text_json(const VlmConfig& cfg, const std::string& prompt) {
+  return post_chat(cfg, Json::array({Json{{"content", prompt}, {"role", "user"}}}), 0.0f);
+}
+
+Result<Json> vision_json(const VlmConfig& cfg, const std::vector<uint8_t>& image, const std::string& prompt) {
+  Json message{{"content", prompt},
+               {"images", Json::array({util::base64_encode(image.data(), image.size())})},
+               {"role", "user"}};
+  return post_chat(cfg, Json::array({std::move(message)}), cfg.temperature);
+}
+
+Result<Json> post_chat(const VlmConfig& cfg, const Json& messages, float temperature) {
+  auto req = http::json_post(endpoint(cfg.url, "/api/chat"), util::dump(chat_body(cfg, messages, temperature, false)),
+                             total_timeout(cfg));
+  std::string body;
+  auto head = http::stream(req, [&](std::string_view piece) {
+    body.append(piece);
+    return true;
+  });
+  // A reply cut off by the time-out or the connection is an unreadable reply.
+  if (!head) return fail(exchange_error(head.error(), "VLM request failed (is the model server running?)",
+                                        "VLM response parse"));
+  if (!head->success()) return fail(fmt::format("VLM returned status {}", head->status_text()));
+  auto reply = util::parse_json(body);
+  if (!reply) return fail(fmt::format("VLM response parse: {}", reply.error()));
+  report_timing(*reply);
+  return parse_embedded_json(content_of(*reply));
+}
+
+Result<Json> chat_json(const VlmConfig& cfg, const Json& messages) { return post_chat(cfg, messages, kChatTemperature); }
+
+Result<Json> chat_json_streamed(const VlmConfig& cfg, const Json& messages, const TextChannel& channel) {
+  auto req = http::json_post(endpoint(cfg.url, "/api/chat"),
+                             util::dump(chat_body(cfg, messages, kChatTemperature, true)), total_timeout(cfg));
+  std::string reply;
+  std::optional<std::string> ended;  // why a line ended the call
+  auto head = http::stream_lines(req, [&](std::string_view line) {
+    if (!util::is_valid_utf8(line)) {
+      ended = "LLM stream: the reply is not valid UTF-8";
+      return false;
+    }
+    auto j = util::parse_json(line);
+    if (!j || !j->is_object()) return true;
+    if (auto e = j->find("error"); e != j->end() && e->is_string()) {
+      ended = fmt::format("LLM error: {}", e->get<std::string>());
+      return false;
+    }
+    std::string piece = content_of(*j);
+    if (piece.empty()) return true;
+    reply += piece;
+    try {
+      if (channel) channel(piece);
+    } catch (...) {
+      // A piece the window could not take is lost; the reply goes on.
+    }
+    return true;
+  });
+  if (ended) return fail(*ended);
+  if (!head) return fail(exchange_error(head.error(), "LLM request failed (is the model server running?)", "LLM stream"));
+  if (!head->success()) return fail(fmt::format("LLM returned status {}", head->status_text()));
+  return parse_embedded_json(reply);
+}
+
+// Until the recovery ladder lands, the reply must be one JSON object as a whole.
+Result<Json> parse_embedded_json(std::string_view reply) {
+  if (reply.find('{') == std::string_view::npos) return fail("model returned no JSON object");
+  auto j = util::parse_json(util::trim(reply));
+  if (j && j->is_object()) return std::move(*j);
+  return fail("model JSON parse failed (unrepairable)");
+}
+
+void report_timing(const Json& reply) {
+  if (!diag::enabled("VANTOREL_LLM_TIMING")) return;
+  uint64_t read_tokens = count_of(reply, "prompt_eval_count");
+  double read_secs = static_cast<double>(count_of(reply, "prompt_eval_duration")) / 1e9;
+  uint64_t wrote_tokens = count_of(reply, "eval_count");
+  double wrote_secs = static_cast<double>(count_of(reply, "eval_duration")) / 1e9;
+  double load_secs = static_cast<double>(count_of(reply, "load_duration")) / 1e9;
+  diag::raw(fmt::format("[llm] read {} tokens in {:.1f} s ({:.0f} tok/s) \u00b7 wrote {} tokens in {:.1f} s ({:.1f} tok/s) "
+                        "\u00b7 load {:.1f} s",
+                        read_tokens, read_secs, static_cast<double>(read_tokens) / std::max(read_secs, 1e-9),
+                        wrote_tokens, wrote_secs, static_cast<double>(wrote_tokens) / std::max(wrote_secs, 1e-9),
+                        load_secs));
+}
+
+Status warm(const VlmConfig& cfg, const Json& messages) {
+  Json body{{"keep_alive", cfg.keep_alive.value_or("10m")},
+            {"messages", messages},
+            {"model", cfg.model},
+            {"options", {{"num_ctx", cfg.num_ctx}, {"num_predict", 1}, {"temperature", 0.0}}},
+            {"stream", false},
+            {"think", false}};
+  auto req = http::json_post(endpoint(cfg.url, "/api/chat"), util::dump(body), total_timeout(cfg));
+  auto head = http::stream(req, [](std::string_view) { return true; });
+  if (!head) {
+    if (head.error().kind == http::Error::Kind::client) return fail(head.error().text);
+    return fail(fmt::format("warm request failed: {}", head.error().text));
+  }
+  if (!head->success()) return fail(fmt::format("warm returned status {}", head->status_text()));
+  return {};
+}
+
+bool model_present(const std::string& base_url, const std::string& model) {
+  auto req = http::json_post(endpoint(base_url, "/api/show"), util::dump(Json{{"model", model}}),
+                             std::chrono::seconds(10));
+  auto res = http::stream(req, [](std::string_view) { return true; });
+  return res && res->has_status && res->success();
+}
+
+Status pull_model(const std::string& base_url, const std::string& model, const PullProgress& progress) {
+  auto req = http::json_post(endpoint(base_url, "/api/pull"), util::dump(Json{{"model", model}, {"stream", true}}),
+                             std::nullopt);
+  std::optional<std::string> server_error;
+  auto head = http::stream_lines(req, [&](std::string_view line) {
+    auto j = util::parse_json(util::trim(line));
+    if (!j || !j->is_object()) return true;  // blank or not JSON: skipped
+    if (auto e = j->find("error"); e != j->end() && e->is_string()) {
+      server_error = e->get<std::string>();
+      return false;
+    }
+    auto done = j->find("completed");
+    auto total = j->find("total");
+    if (done != j->end() && total != j->end() && done->is_number_unsigned() && total->is_number_unsigned())
+      progress(done->get<uint64_t>(), total->get<uint64_t>());
+    return true;
+  });
+  if (server_error) return fail(*server_error);
+  if (!head) {
+    const auto& err = head.error();
+    if (err.kind == http::Error::Kind::client || err.after_head) return fail(err.text);
+    return fail(fmt::format("model download failed (is the AI runner up?): {}", err.text));
+  }
+  if (!head->success()) return fail(fmt::format("model download returned status {}", head->status_text()));
+  return {};
+}
+
+}  // namespace vantorel::llm

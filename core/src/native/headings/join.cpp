@@ -1,0 +1,144 @@
+#include "native/headings/join.h"
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+
+#include "native/headings/shape.h"
+#include "native/text/text.h"
+#include "native/trace.h"
+#include "pdf/soft_hyphen.h"
+#include "util/regex.h"
+#include "util/unicode.h"
+
+namespace vantorel::native::headings {
+namespace {
+
+constexpr size_t kTailWords = 6;  // a wrapped tail is short
+
+bool ends_in(std::string_view text, std::u32string_view stops) {
+  const char32_t c = last_char(util::trim_end(text));
+  return c != 0 && stops.find(c) != std::u32string_view::npos;
+}
+
+bool starts_lower(std::string_view t) { return util::is_lowercase(first_char(t)); }
+
+// Closing quotes and brackets do not hide how the tail ends.
+std::string_view without_closers(std::string_view t) {
+  while (!t.empty()) {
+    const char32_t c = last_char(t);
+    if (c != '"' && c != U'\u201d' && c != U'\u2019' && c != ')' && c != ']') break;
+    t.remove_suffix(util::to_utf8(c).size());
+  }
+  return t;
+}
+
+bool in_table(std::span<const LabelRegion> regions, uint32_t page, const lines::Line& l) {
+  return std::ranges::any_of(regions, [&](const LabelRegion& r) {
+    return r.table && r.page == page && l.x1 <= r.right + 0.01f && l.x0 >= r.left - 0.01f && l.y >= r.top &&
+           l.y + l.h <= r.bottom + 0.002f;
+  });
+}
+
+bool body_free(std::string_view t) {
+  return ascii_digits(t) <= 2 && t.find_first_of(";=[") == std::string_view::npos &&
+         t.find("±") == std::string_view::npos;
+}
+
+// The short lower-case tail of a two-line heading, directly below at the same left edge.
+bool short_tail(const PageView& page, size_t i) {
+  const size_t n = i + 1;
+  if (!page.same_column(i, n)) return false;
+  const lines::Line& l = page.lines[i];
+  const lines::Line& next = page.lines[n];
+  if (std::fabs(next.x0 - l.x0) > 0.01f || next.y - l.y > 1.4f * page.p) return false;
+  const std::string_view nt = util::trim(next.text);
+  if (!starts_lower(nt)) return false;
+  const std::string_view bare = without_closers(nt);
+  if (!bare.empty() && ends_in(bare, U"!,.:?")) return false;
+  if (util::word_count(nt) > kTailWords || next.x1 - next.x0 >= 0.6f * page.width_of(l)) return false;
+  if (!page.emphasised_line(text::alnum_key(nt))) return false;
+  return n + 1 >= page.lines.size() || page.lines[n + 1].y - next.y > 1.35f * page.p;
+}
+
+std::optional<size_t> next_close(const PageView& page, size_t i) {
+  if (!page.same_column(i, i + 1) || page.lines[i + 1].y - page.lines[i].y > 1.4f * page.p) return std::nullopt;
+  return i + 1;
+}
+
+// A short lower-case tail that does not end a sentence, in type no larger, with space below it.
+bool wraps_onto(const PageView& page, size_t i, size_t next, std::string_view label) {
+  if (ends_in(label, U".:?!")) return false;
+  const std::string_view nt = util::trim(page.lines[next].text);
+  if (util::word_count(nt) > kTailWords || !starts_lower(nt) || ends_in(nt, U".:;,")) return false;
+  if (page.lines[next].h > 1.1f * page.lines[i].h) return false;
+  return !page.same_column(i, next + 1) || page.lines[next + 1].y - page.lines[next].y >= 1.3f * page.p;
+}
+
+float bottom_of(const PageView& page, size_t i, size_t last) {
+  return page.lines[last].y + page.lines[last].h - page.lines[i].y;
+}
+
+}  // namespace
+
+bool two_line_candidate(const PageView& page, size_t i, const LineSignals& s, std::span<const LabelRegion> regions,
+                        bool after_abstract_page) {
+  if (!after_abstract_page || !s.bold || !s.starts_upper || s.num || s.caps) return false;
+  const char32_t c = first_char(s.t);
+  if (c == '"' || c == U'\u2018' || c == U'\u201c' || s.words < 6 || s.words > 20) return false;
+  const lines::Line& l = page.lines[i];
+  const ColumnEdges& e = page.edges(l);
+  if (l.x0 > e.left + 0.02f || l.x1 < e.right - 0.06f) return false;
+  if (in_table(regions, page.page, l) || !body_free(s.t)) return false;
+  return short_tail(page, i);
+}
+
+bool continues_heading(const PageView& page, size_t i, const LineSignals& s, const LastHeading& last) {
+  if (i == 0 || last.page != page.page || last.line != i - 1 || !page.same_column(i, i - 1)) return false;
+  const lines::Line& l = page.lines[i];
+  const lines::Line& prev = page.lines[i - 1];
+  if (l.y - prev.y > 1.4f * page.p || s.caps != last.caps || s.bold != last.bold || s.num || s.imrad) return false;
+  if (imrad_word(util::trim(prev.text)) || ends_in(prev.text, U".?!:")) return false;
+  // Would the first word have fitted at the end of the line above?
+  const double chars = static_cast<double>(std::max<size_t>(util::char_count(s.t), 1));
+  const auto words = util::words(s.t);
+  const double first = words.empty() ? 0.0 : static_cast<double>(util::char_count(words.front()));
+  const double per_char = static_cast<double>(l.x1 - l.x0) / chars;
+  return prev.x1 + per_char * (first + 1) > page.edges(l).right - 0.005f;
+}
+
+Label two_line_label(const PageView& page, size_t i, const LineSignals& s) {
+  const lines::Line& l = page.lines[i];
+  const lines::Line& next = page.lines[i + 1];
+  return {std::string(s.t) + " " + std::string(util::trim(next.text)), std::fmax(l.x1 - l.x0, next.x1 - l.x0),
+          bottom_of(page, i, i + 1)};
+}
+
+Label numbered_label(const PageView& page, size_t i, const LineSignals& s) {
+  static const util::Regex run_in_numbered(R"(^(\s*\d+(?:\.\d+)*\.?\s+\S+\s+[^.?!]*?\p{Ll}[.?!])\s+\p{Lu})");
+  static const util::Regex run_in_lower(R"(^(\p{Ll}[\p{L}\-]*(?:\s+\p{Ll}[\p{L}\-]*){0,2}[.?!])\s+\p{Lu})");
+  const lines::Line& l = page.lines[i];
+  Label out{std::string(s.t), l.x1 - l.x0, l.h};
+  const std::optional<size_t> next = next_close(page, i);
+  if (auto m = run_in_numbered.search(s.t)) {
+    trace::fire("headings.run-in-label");
+    out.text = std::string(util::trim(m->str(s.t, 1)));
+  } else if (next && !ends_in(s.t, U"!.:?")) {
+    const std::string_view nt = util::trim(page.lines[*next].text);
+    if (auto r = run_in_lower.search(nt)) {
+      trace::fire("headings.run-in-label");
+      out.text = soft_hyphen::heal_joined(std::string(s.t) + " " + std::string(r->str(nt, 1)));
+      out.h = bottom_of(page, i, *next);
+      return out;
+    }
+  }
+  if (next && wraps_onto(page, i, *next, out.text)) {
+    trace::fire("headings.wrapped-numbered-heading");
+    const char* sep = util::trim_end(out.text).ends_with('/') ? "" : " ";
+    out.text = soft_hyphen::heal_joined(out.text + sep + std::string(util::trim(page.lines[*next].text)));
+    out.h = bottom_of(page, i, *next);
+  }
+  return out;
+}
+
+}  // namespace vantorel::native::headings

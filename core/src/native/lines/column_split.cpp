@@ -1,0 +1,259 @@
+#include "native/lines/column_split.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cfloat>
+#include <cmath>
+#include <map>
+#include <numeric>
+
+#include <fmt/format.h>
+
+#include "native/lines/column_split_acceptance.h"
+#include "native/lines/column_split_debug.h"
+#include "util/diag.h"
+#include "util/floats.h"
+#include "util/numbers.h"
+#include "util/unicode.h"
+
+namespace vantorel::native::lines {
+namespace {
+
+constexpr size_t kBins = 200;
+constexpr size_t kScanFrom = 30, kScanTo = 170;
+constexpr size_t kMinRuns = 24;
+
+// The middle of the longest stretch of least count within [i, k), the leftmost of equals.
+Corridor lowest_part(const std::array<size_t, kBins>& count, size_t i, size_t k) {
+  size_t m = *std::min_element(count.begin() + static_cast<std::ptrdiff_t>(i), count.begin() + static_cast<std::ptrdiff_t>(k));
+  size_t best_start = i, best_len = 0;
+  for (size_t b = i; b < k;) {
+    if (count[b] != m) {
+      ++b;
+      continue;
+    }
+    size_t e = b;
+    while (e < k && count[e] == m) ++e;
+    if (e - b > best_len) {
+      best_start = b;
+      best_len = e - b;
+    }
+    b = e;
+  }
+  float middle = static_cast<float>(best_start) + static_cast<float>(best_len) / 2.0f;
+  return {static_cast<unsigned>(k - i), middle / 200.0f};
+}
+
+bool lone_separator(std::string_view text) {
+  std::string_view t = util::trim(text);
+  return t == ";" || t == ",";
+}
+
+struct Chain {
+  std::vector<size_t> runs;
+  float height = NAN;  // greatest h, NaN ignored
+  float bottom = NAN;  // greatest t + h
+};
+
+bool joins_chain(const Chain& c, const pdf::TextRun& r, std::span<const RunRef> runs, int mode) {
+  float h = std::fmax(c.height, r.h);
+  if (std::fabs(runs[c.runs.front()]->t - r.t) <= std::fmax(0.6f * h, 0.004f)) return true;
+  return mode == 1 && lone_separator(r.text) && r.t + r.h <= c.bottom + 0.001f;
+}
+
+// Cuts one chain, left to right, where the gap to the next run is wider than
+// its type allows, and gives each piece's runs the piece's extent.
+void cut_chain(std::vector<size_t> chain, std::span<const RunRef> runs, std::vector<Extent>& out) {
+  std::stable_sort(chain.begin(), chain.end(), [&](size_t a, size_t b) { return util::total_less(runs[a]->l, runs[b]->l); });
+  for (size_t start = 0; start < chain.size();) {
+    size_t end = start + 1;
+    float x1 = runs[chain[start]]->l + runs[chain[start]]->w;
+    while (end < chain.size()) {
+      const pdf::TextRun& a = *runs[chain[end - 1]];
+      const pdf::TextRun& b = *runs[chain[end]];
+      if (b.l - (a.l + a.w) > std::fmax(0.8f * std::fmax(a.h, b.h), 0.012f)) break;
+      x1 = std::fmax(x1, b.l + b.w);
+      ++end;
+    }
+    Extent e{runs[chain[start]]->l, x1};
+    for (size_t i = start; i < end; ++i) out[chain[i]] = e;
+    start = end;
+  }
+}
+
+std::string corridor_list(const std::vector<Corridor>& c) {
+  std::vector<std::pair<unsigned, float>> pairs;
+  for (const Corridor& k : c) pairs.emplace_back(k.bins, k.at);
+  return split_debug::list(pairs);
+}
+
+std::vector<RunRef> runs_where(std::span<const RunRef> runs, auto&& keep) {
+  std::vector<RunRef> out;
+  std::copy_if(runs.begin(), runs.end(), std::back_inserter(out), keep);
+  return out;
+}
+
+// Distinct tops of the runs, top down; a top within 0.004 of the last kept one is dropped.
+std::vector<float> thinned_tops(std::span<const RunRef> runs) {
+  std::vector<float> tops;
+  for (RunRef r : runs) tops.push_back(r->t);
+  util::sort_total(tops);
+  std::vector<float> kept;
+  for (float t : tops)
+    if (kept.empty() || !(std::fabs(t - kept.back()) < 0.004f)) kept.push_back(t);
+  return kept;
+}
+
+// Two columns beside a full-width block: the widest qualifying gap between tops
+// is the boundary, the block above it tried before the block below.
+std::optional<ColumnSplit> split_beside_block(const SplitContext& ctx) {
+  std::vector<float> tops = thinned_tops(ctx.runs);
+  if (tops.size() < 4) return std::nullopt;
+  std::vector<float> gaps;
+  for (size_t i = 1; i < tops.size(); ++i) gaps.push_back(tops[i] - tops[i - 1]);
+  util::sort_total(gaps);
+  const float median = gaps[gaps.size() / 2];
+
+  std::optional<ColumnSplit> chosen;
+  float chosen_gap = 0;
+  for (size_t l = 1; l < tops.size(); ++l) {
+    float d = tops[l] - tops[l - 1];
+    if (!(d >= 2 * median) || (chosen && !(d > chosen_gap))) continue;
+    const float at = tops[l];
+    for (BlockSide::Where where : {BlockSide::block_above, BlockSide::block_below}) {
+      bool above = where == BlockSide::block_above;
+      std::vector<RunRef> side = runs_where(ctx.runs, [&](RunRef r) { return above ? r->t >= at - 0.001f : r->t < at - 0.001f; });
+      if (side.size() < 12) continue;
+      std::optional<ColumnSplit> found;
+      for (const Corridor& c : corridors(side)) {
+        const float gutter[] = {c.at};
+        if ((found = split_at_gutters(ctx, gutter, BlockSide{where, at}))) break;
+      }
+      if (!found) continue;
+      chosen = std::move(found);
+      chosen_gap = d;
+      if (ctx.debug)
+        diag::line("lines", fmt::format("  split beside a full-width block ({} {:.3f}, gap {:.3f})",
+                                        above ? "above" : "below", at, d));
+      break;
+    }
+  }
+  return chosen;
+}
+
+}  // namespace
+
+std::vector<Corridor> corridors(std::span<const RunRef> runs) {
+  std::array<size_t, kBins> count{};
+  for (RunRef r : runs) {
+    size_t from = std::min<size_t>(util::saturating_cast<size_t>(std::floor(200.0f * r->l)), kBins - 1);
+    size_t to = std::min<size_t>(util::saturating_cast<size_t>(std::ceil(200.0f * (r->l + r->w))), kBins);
+    for (size_t b = from; b < to; ++b) ++count[b];
+  }
+  const size_t threshold = runs.size() / 12;
+  std::vector<Corridor> out;
+  for (size_t i = kScanFrom; i < kScanTo;) {
+    if (count[i] > threshold) {
+      ++i;
+      continue;
+    }
+    size_t k = i;
+    while (k < kScanTo && count[k] <= threshold) ++k;
+    if (k - i >= 2) out.push_back(lowest_part(count, i, k));
+    i = k;
+  }
+  std::stable_sort(out.begin(), out.end(), [](const Corridor& a, const Corridor& b) { return a.bins > b.bins; });
+  if (out.size() > 4) out.resize(4);
+  return out;
+}
+
+std::vector<Extent> chains(std::span<const RunRef> runs, int mode) {
+  std::vector<size_t> order(runs.size());
+  std::iota(order.begin(), order.end(), size_t{0});
+  std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return util::total_less(runs[a]->t, runs[b]->t); });
+  std::vector<Chain> lines;
+  for (size_t i : order) {
+    const pdf::TextRun& r = *runs[i];
+    if (lines.empty() || !joins_chain(lines.back(), r, runs, mode)) lines.push_back({});
+    Chain& c = lines.back();
+    c.runs.push_back(i);
+    c.height = std::fmax(c.height, r.h);
+    c.bottom = std::fmax(c.bottom, r.t + r.h);
+  }
+  std::vector<Extent> out(runs.size());
+  for (Chain& c : lines) cut_chain(std::move(c.runs), runs, out);
+  return out;
+}
+
+std::vector<Span> make_spans(std::span<const RunRef> runs, std::span<const Extent> extents) {
+  std::vector<Span> spans;
+  std::multimap<float, size_t> by_x0;  // span index by its left edge, finite edges only
+  for (size_t i = 0; i < runs.size(); ++i) {
+    const Extent& e = extents[i];
+    std::optional<size_t> match;
+    if (std::isfinite(e.x0)) {
+      for (auto it = by_x0.lower_bound(e.x0 - 1e-5f); it != by_x0.end() && it->first <= e.x0 + 1e-5f; ++it) {
+        const Span& s = spans[it->second];
+        if (std::fabs(s.x0 - e.x0) < 1e-6f && std::fabs(s.x1 - e.x1) < 1e-6f &&
+            std::fabs(runs[s.runs.front()]->t - runs[i]->t) <= 0.004f && (!match || it->second < *match))
+          match = it->second;
+      }
+    }
+    if (match) {
+      spans[*match].runs.push_back(i);
+      continue;
+    }
+    if (std::isfinite(e.x0)) by_x0.emplace(e.x0, spans.size());
+    spans.push_back({e.x0, e.x1, {i}});
+  }
+  return spans;
+}
+
+SplitContext make_context(std::span<const RunRef> runs, bool nested, bool early_page, bool debug) {
+  SplitContext ctx;
+  ctx.runs = runs;
+  ctx.spans = make_spans(runs, chains(runs, 0));
+  for (const Span& s : ctx.spans) ctx.text.push_back(read_span_text(runs, s));
+  ctx.extents1 = chains(runs, 1);
+  ctx.nested = nested;
+  ctx.early_page = early_page;
+  ctx.debug = debug;
+  return ctx;
+}
+
+std::optional<ColumnSplit> split_columns(std::span<const RunRef> runs, bool nested, bool early_page) {
+  if (runs.size() < kMinRuns) return std::nullopt;
+  const bool debug = diag::enabled("LINES_DEBUG");
+  std::vector<Corridor> found = corridors(runs);
+  bool wide_left_out = false;
+  if (found.empty()) {
+    std::vector<RunRef> narrow = runs_where(runs, [](RunRef r) { return r->w < 0.55f; });
+    if (narrow.size() >= kMinRuns) {
+      found = corridors(narrow);
+      wide_left_out = !found.empty();
+    }
+  }
+  if (debug)
+    diag::line("lines", fmt::format("{} runs, corridors {}{}", runs.size(), corridor_list(found),
+                                    wide_left_out ? " (wide runs left out)" : ""));
+
+  SplitContext ctx = make_context(runs, nested, early_page, debug);
+  ctx.wide_left_out = wide_left_out;
+
+  // One or two corridors at a time; a split with more columns beats any with fewer.
+  std::optional<ColumnSplit> chosen;
+  for (unsigned mask = 1; mask < (1u << found.size()); ++mask) {
+    if (std::popcount(mask) > 2) continue;
+    std::vector<float> gutters;
+    for (size_t b = 0; b < found.size(); ++b)
+      if (mask & (1u << b)) gutters.push_back(found[b].at);
+    util::sort_total(gutters);
+    std::optional<ColumnSplit> split = split_at_gutters(ctx, gutters, std::nullopt);
+    if (split && (!chosen || split->columns.size() > chosen->columns.size())) chosen = std::move(split);
+  }
+  if (chosen) return chosen;
+  return split_beside_block(ctx);
+}
+
+}  // namespace vantorel::native::lines

@@ -1,0 +1,33 @@
+#pragma once
+// Abstract results against the body: abstract sentences whose numbers the body never
+// prints, put to the text model with the body passages most likely to report them.
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "article/article.h"
+#include "models/llm.h"
+#include "numbers/numbers.h"
+
+namespace vantorel::numbers_abstract {
+
+struct Passage {
+  std::string label;  // the heading of the section it comes from
+  std::string text;
+};
+
+// One question for the model.
+struct Ask {
+  std::string sentence;
+  std::vector<std::string> numbers;  // as printed, never empty
+  std::vector<Passage> passages;     // best first
+};
+
+// The questions and the number of abstract results examined.
+std::pair<std::vector<Ask>, uint32_t> asks(const article::Article& article, std::string_view whole_text);
+// The verified findings, each with its places.
+std::vector<numbers::NumberFinding> judge(const llm::VlmConfig& cfg, const std::vector<Ask>& asks);
+
+}  // namespace vantorel::numbers_abstract

@@ -1,0 +1,75 @@
+#include "pdf/render.h"
+
+#include <fmt/format.h>
+
+#include <cmath>
+
+#include "util/png.h"
+
+namespace vantorel::pdf {
+namespace {
+
+class Bitmap {
+ public:
+  Bitmap(const Api& api, PixelSize size)
+      : api_(api),
+        bmp_(api.FPDFBitmap_CreateEx(static_cast<int>(size.width), static_cast<int>(size.height), kBitmapBgra, nullptr,
+                                     0)) {}
+  Bitmap(const Bitmap&) = delete;
+  Bitmap& operator=(const Bitmap&) = delete;
+  ~Bitmap() {
+    if (bmp_) api_.FPDFBitmap_Destroy(bmp_);
+  }
+  fpdf::Bmp handle() const { return bmp_; }
+
+ private:
+  const Api& api_;
+  fpdf::Bmp bmp_;
+};
+
+// A float that is a whole number in [1, kMaxSide] as an integer; nothing otherwise.
+std::optional<uint32_t> side(float v) {
+  if (!(v >= 1.0f && v <= static_cast<float>(kMaxSide))) return std::nullopt;
+  return static_cast<uint32_t>(v);
+}
+
+}  // namespace
+
+Result<PixelSize> pixel_size(float scale, float width, float height) {
+  if (!(width > 0) || !(height > 0) || !std::isfinite(width) || !std::isfinite(height))
+    return fail(fmt::format("page size {} x {} points is not usable", width, height));
+  float w = std::round(scale * width);
+  if (std::isnan(w) || w < 1) w = 1;
+  float h = std::round(height * w / width);
+  auto sw = side(w);
+  auto sh = side(h);
+  if (!sw || !sh) {
+    return fail(fmt::format("a {} x {} pixel image is outside 1 to {} pixels a side", w, h, kMaxSide));
+  }
+  if (static_cast<uint64_t>(*sw) * *sh > kMaxPixels)
+    return fail(fmt::format("a {} x {} pixel image is over {} pixels", *sw, *sh, kMaxPixels));
+  return PixelSize{*sw, *sh};
+}
+
+Result<RenderedPage> render_png(const Document& doc, const Page& page, float scale, uint32_t label) {
+  const Api& api = doc.api();
+  auto size = pixel_size(scale, page.width(), page.height());
+  if (!size) return fail(fmt::format("render page {}: {}", label, size.error()));
+  const int w = static_cast<int>(size->width);
+  const int h = static_cast<int>(size->height);
+
+  Bitmap bitmap(api, *size);
+  if (!bitmap.handle()) return fail(fmt::format("render page {}: the bitmap could not be created", label));
+  api.FPDFBitmap_FillRect(bitmap.handle(), 0, 0, w, h, 0xFFFFFFFF);
+  api.FPDF_RenderPageBitmap(bitmap.handle(), page.handle(), 0, 0, w, h, 0, kRenderFlags);
+  if (doc.form()) api.FPDF_FFLDraw(doc.form(), bitmap.handle(), page.handle(), 0, 0, w, h, 0, kRenderFlags);
+
+  const auto* pixels = static_cast<const uint8_t*>(api.FPDFBitmap_GetBuffer(bitmap.handle()));
+  const int stride = api.FPDFBitmap_GetStride(bitmap.handle());
+  if (!pixels || stride < w * 4) return fail(fmt::format("render page {}: the bitmap has no pixels", label));
+  auto png = util::png_encode_rgba(pixels, size->width, size->height, static_cast<size_t>(stride));
+  if (!png) return fail(fmt::format("encode page {}: {}", label, png.error()));
+  return RenderedPage{std::move(*png), size->width, size->height};
+}
+
+}  // namespace vantorel::pdf

@@ -1,0 +1,75 @@
+#pragma once
+// Readers of the PDF beside its text runs: the heading signals (outline, bold lines,
+// line fonts, artwork per page) and the ORCID iDs carried by link annotations. Both
+// bind the engine themselves and never fail: what cannot be read gives empty lists.
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "pdf/intake.h"
+#include "util/json.h"
+
+namespace vantorel::pdf {
+
+// Edges as fractions of the displayed page, origin top left, rotation applied.
+struct Box {
+  float left = 0, top = 0, right = 0, bottom = 0;
+  float width() const { return right - left; }
+  float height() const { return bottom - top; }
+  bool operator==(const Box&) const = default;
+};
+
+// One bookmark; pages count from 1.
+struct OutlineEntry {
+  std::string title;  // words joined by single spaces
+  uint32_t page = 0;  // 0 when the bookmark names no page
+  uint8_t depth = 0;  // 0 at the top, at most 6
+  bool operator==(const OutlineEntry&) const = default;
+};
+
+// The dominant font of one text line.
+struct LineFont {
+  std::string text;
+  std::string font;  // as the engine names it; empty when it names none
+  float size = 0;    // effective size in steps of 0.1 pt
+  bool bold = false;
+};
+
+// The drawing of one page.
+struct Artwork {
+  std::vector<Box> regions;  // merged drawing regions, by top edge
+  std::vector<Box> marks;    // small drawn marks, in object order
+  float image_area = 0;      // share of the page covered by images, at most 1
+  uint32_t paths = 0;
+};
+
+struct HeadingSignals {
+  std::vector<OutlineEntry> outline;
+  std::vector<std::pair<uint32_t, std::string>> bold_lines;
+  std::vector<std::pair<uint32_t, LineFont>> line_fonts;
+  std::vector<std::pair<uint32_t, Artwork>> artwork;
+};
+
+// One ORCID iD carried by a link; the rectangle is in page fractions, unrotated and unclamped.
+struct OrcidLink {
+  std::string orcid;
+  uint32_t page = 0;
+  float l = 0, t = 0, w = 0, h = 0;
+};
+
+HeadingSignals heading_signals(ByteView pdf);
+// The links of the first min(limit, page count) pages.
+std::vector<OrcidLink> orcid_links(ByteView pdf, uint32_t limit);
+
+// A page whose drawing reads as artwork: images over at least 4% of it, or 30 paths.
+bool carries_artwork(const Artwork& art);
+// The pages of the records that carry artwork, in record order.
+std::vector<uint32_t> artwork_pages(const std::vector<std::pair<uint32_t, Artwork>>& artwork);
+
+// The artwork list of the signals, each record with its "page".
+Json to_json(const std::vector<std::pair<uint32_t, Artwork>>& artwork);
+Json to_json(const HeadingSignals& signals);
+Json to_json(const std::vector<OrcidLink>& links);
+
+}  // namespace vantorel::pdf

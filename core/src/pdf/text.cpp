@@ -1,0 +1,75 @@
+#include "pdf/text.h"
+
+#include <algorithm>
+
+#include "util/unicode.h"
+
+namespace vantorel::pdf {
+namespace {
+
+// The text inside a rectangle of unrotated page space, decoded from UTF-16LE.
+std::string bounded_text(const Api& api, fpdf::Text text, double left, double top, double right, double bottom) {
+  const int count = api.FPDFText_GetBoundedText(text, left, top, right, bottom, nullptr, 0);
+  if (count <= 0) return {};
+  // The count is in characters: leave room for surrogate pairs and a terminating NUL.
+  std::u16string buffer(static_cast<size_t>(count) * 2 + 1, u'\0');
+  const int got =
+      api.FPDFText_GetBoundedText(text, left, top, right, bottom, buffer.data(), static_cast<int>(buffer.size()));
+  buffer.resize(static_cast<size_t>(std::clamp(got, 0, static_cast<int>(buffer.size()))));
+  while (!buffer.empty() && buffer.back() == u'\0') buffer.pop_back();
+  return util::utf16_to_utf8(buffer);
+}
+
+}  // namespace
+
+std::string page_text(const Page& page, const TextPage& text) {
+  // Character positions are in unrotated page space, while the page size has /Rotate applied.
+  float w = page.width(), h = page.height();
+  if (page.rotation() % 2 == 1) std::swap(w, h);
+  return bounded_text(page.api(), text.handle(), 0, h, w, 0);
+}
+
+std::vector<std::string> page_texts(const Document& doc, uint32_t limit) {
+  const uint32_t n = std::min<uint32_t>(limit, doc.page_count());
+  std::vector<std::string> out(n);
+  for (uint32_t i = 0; i < n; ++i) {
+    auto page = Page::open(doc, static_cast<uint16_t>(i));
+    if (!page) continue;
+    if (auto text = TextPage::open(*page)) out[i] = page_text(*page, *text);
+  }
+  return out;
+}
+
+TextLayer read_text_layer(const Api& api, const TextPage& text) {
+  TextLayer layer;
+  fpdf::Text t = text.handle();
+  const int n = api.FPDFText_CountChars(t);
+  if (n <= 0) return layer;
+  const int rects = api.FPDFText_CountRects(t, 0, n);
+  for (int i = 0; i < rects; ++i) {
+    double left = 0, top = 0, right = 0, bottom = 0;
+    if (!api.FPDFText_GetRect(t, i, &left, &top, &right, &bottom)) break;
+    layer.rects.push_back(
+        {bounded_text(api, t, left, top, right, bottom), PageBox::normalised(left, right, bottom, top)});
+  }
+  layer.chars.reserve(static_cast<size_t>(n));
+  for (int i = 0; i < n; ++i) {
+    LayerChar c;
+    c.code = api.FPDFText_GetUnicode(t, i);
+    double left = 0, right = 0, bottom = 0, top = 0;
+    if (api.FPDFText_GetCharBox(t, i, &left, &right, &bottom, &top))
+      c.tight = PageBox::normalised(left, right, bottom, top);
+    fpdf::RectF loose{};
+    if (api.FPDFText_GetLooseCharBox(t, i, &loose))
+      c.loose = PageBox::normalised(loose.left, loose.right, loose.bottom, loose.top);
+    layer.chars.push_back(c);
+  }
+  return layer;
+}
+
+std::vector<TextRun> extract_runs(const Api& api, const TextPage& text, uint8_t rotation, float width, float height) {
+  if (!(width > 0) || !(height > 0)) return {};
+  return runs_of_layer(read_text_layer(api, text), rotation, width, height);
+}
+
+}  // namespace vantorel::pdf

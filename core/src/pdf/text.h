@@ -1,0 +1,26 @@
+#pragma once
+// Reading a page's text layer from the engine: its plain text and the records its text
+// runs are built from.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "pdf/binding.h"
+#include "pdf/runs.h"
+
+namespace vantorel::pdf {
+
+// The engine's text within the whole page box. Line-end hyphens stay U+0002.
+std::string page_text(const Page& page, const TextPage& text);
+
+// One plain text per page of the first min(limit, page count) pages; a page or text layer
+// that cannot be loaded gives an empty text.
+std::vector<std::string> page_texts(const Document& doc, uint32_t limit);
+
+// The text rectangles with their texts and the characters with both boxes.
+TextLayer read_text_layer(const Api& api, const TextPage& text);
+
+// The page's text runs (see `runs_of_layer`); the caller opens and closes the text page.
+std::vector<TextRun> extract_runs(const Api& api, const TextPage& text, uint8_t rotation, float width, float height);
+
+}  // namespace vantorel::pdf

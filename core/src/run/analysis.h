@@ -1,0 +1,79 @@
+#pragma once
+// The stage driver of one analysis and the observer through which the core reports.
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "article/article.h"
+#include "authors/em_cover.h"
+#include "crosscheck/crosscheck.h"
+#include "models/abstract_llm.h"
+#include "models/docmap.h"
+#include "models/llm.h"
+#include "native/pages.h"
+#include "native/types.h"
+#include "pdf/intake.h"
+#include "run/engine.h"
+#include "run/payload.h"
+#include "tables/table_llm.h"
+#include "util/result.h"
+
+namespace vantorel::analysis {
+
+// The only channel from the analysis core to the window. Arguments are borrowed
+// for the call; no operation can fail.
+class Observer {
+ public:
+  virtual ~Observer() = default;
+  virtual void stage(std::string_view id) = 0;
+  virtual void status(std::string_view line) = 0;
+  virtual void counts(const payload::CountsPayload& counts) = 0;
+  virtual void crosscheck(const crosscheck::CrossCheck& check) = 0;
+  virtual void article(const article::Article& article) = 0;
+  virtual void section(const types::Section& section) = 0;
+  virtual void sections(const std::vector<types::Section>& sections) = 0;
+  virtual void provenance(const engine::Stamp& stamp, const std::vector<std::string>& ledger) = 0;
+  // No reading: typeset is null.
+  virtual void table(uint32_t number, const table_llm::TypesetTable* typeset) = 0;
+  virtual void table_seat(const article::ArticleDisplayItem& item) = 0;
+};
+
+struct RunOptions {
+  bool outline = false;
+  bool tables = false;
+  bool locate_tables = false;
+  bool read_tables = false;
+};
+
+// The final state of one analysis.
+struct RunOutcome {
+  std::string title;
+  std::vector<types::Section> sections;
+  payload::CountsPayload counts;
+  crosscheck::CrossCheck crosscheck;
+  engine::Stamp stamp;
+  std::vector<std::string> ledger;
+  std::optional<article::Article> article;
+};
+
+// The model readings whose answers steer the run, so tests can stand in for the model.
+struct Readers {
+  std::function<Result<docmap::DocMap>(const std::vector<pdf::PageImage>&, const llm::VlmConfig&, Observer&)>
+      page_map = docmap::build;
+  std::function<std::optional<abstract_llm::Checked>(const llm::VlmConfig&, const pages::Texts&,
+                                                     const pages::Runs&, std::string_view)>
+      abstract_check = abstract_llm::check;
+  std::function<std::optional<em_cover::Reading>(const llm::VlmConfig&, const pdf::Bytes&)> cover_page =
+      em_cover::vision_read;
+};
+
+// Runs every stage over the rendered pages, reporting each result as it ends. The only
+// error is the page map's, on a manuscript without a text layer.
+Result<RunOutcome> run(pdf::ByteView pdf, const std::vector<pdf::PageImage>& pages, uint16_t pages_read,
+                       uint16_t pages_total, const llm::VlmConfig& cfg, RunOptions options, Observer& observer,
+                       const Readers& readers = {});
+
+}  // namespace vantorel::analysis

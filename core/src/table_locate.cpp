@@ -1,9 +1,0 @@
-// Stand-in until the table locator lands: no table is moved.
-#include "table_locate.h"
-
-namespace vantorel::table_locate {
-
-void apply(const llm::VlmConfig&, std::vector<article::ArticleDisplayItem>&, pdf::ByteView,
-           const table_llm::PageWordRuns&, const pages::Runs&, analysis::Observer&) {}
-
-}  // namespace vantorel::table_locate

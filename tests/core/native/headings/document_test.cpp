@@ -1,0 +1,134 @@
+// The detector across pages: the abstract cut and its subheads, the end at the reference
+// list, running lines, diagnostics, and the two-column fixture article.
+#include <gtest/gtest.h>
+
+#include "env_var.h"
+#include "fixtures.h"
+#include "inspect_tool.h"
+#include "native/bibliography/bibliography.h"
+#include "native/headings/find.h"
+#include "native/pages.h"
+#include "page_builder.h"
+#include "pdf/intake.h"
+#include "pdf/signals.h"
+
+namespace {
+
+using namespace vantorel;
+using test::kSpacing;
+using test::labels_of;
+using test::PageBuilder;
+using Labels = std::vector<std::string>;
+
+constexpr float kGap = 0.03f;
+
+TEST(HeadingsAbstract, HeadsBeforeTheAbstractGoAndItsSubheadsAreSkipped) {
+  PageBuilder p1, p2, p3;
+  p1.line("Evening light in care homes", 0).prose(3).line("Trial summary", kGap).prose(3);
+  p2.line("Abstract", 0).line("Background:", kGap).prose(2).line("Methods:", kGap).prose(2);
+  p3.line("1 Introduction", 0).prose(3).line("Background:", kGap).prose(3);
+  test::TablePages pages{{1, p1.rows()}, {2, p2.rows()}, {3, p3.rows()}};
+  const auto found = test::detect(pages, {{1, "Evening light in care homes"},
+                                          {1, "Trial summary"},
+                                          {2, "Abstract"},
+                                          {2, "Background:"},
+                                          {2, "Methods:"},
+                                          {3, "1 Introduction"},
+                                          {3, "Background:"}});
+  // Off the abstract's page a subhead word is a heading again.
+  EXPECT_EQ(labels_of(found), (Labels{"Abstract", "1 Introduction", "Background:"}));
+}
+
+TEST(HeadingsAbstract, AnAbstractWordInsideAHeadingIsNoMark) {
+  PageBuilder p1;
+  p1.line("Sleep in care homes", 0).prose(3).line("Abstracts of the trial group", kGap).prose(3);
+  test::TablePages pages{{1, p1.rows()}};
+  EXPECT_EQ(labels_of(test::detect(pages, {{1, "Sleep in care homes"}, {1, "Abstracts of the trial group"}})),
+            (Labels{"Sleep in care homes", "Abstracts of the trial group"}));
+}
+
+TEST(HeadingsReferences, NothingAfterTheReferencesHeadingOrTheListStart) {
+  PageBuilder p1, p2, p3;
+  p1.line("Discussion", 0).prose(3).line("References", kGap).prose(3);
+  p2.line("Appendix", 0).prose(3);
+  test::TablePages pages{{1, p1.rows()}, {2, p2.rows()}};
+  const native::headings::BoldLines bold = {{1, "Discussion"}, {1, "References"}, {2, "Appendix"}};
+  EXPECT_EQ(labels_of(test::detect(pages, bold)), (Labels{"Discussion", "References"}));
+
+  // The list starts at the fourth line of page 1: later lines and pages are not read.
+  p3.line("Sleep outcomes", 0).prose(3).line("Falls and mood", kGap).prose(3);
+  test::TablePages listed{{1, p3.rows()}, {2, p2.rows()}};
+  const float list_top = p3.rows()[3].y;
+  const native::headings::BoldLines bold3 = {{1, "Sleep outcomes"}, {1, "Falls and mood"}, {2, "Appendix"}};
+  EXPECT_EQ(labels_of(test::detect(listed, bold3, native::headings::ReferenceStart{1, list_top, test::kLeft})),
+            (Labels{"Sleep outcomes"}));
+  EXPECT_EQ(labels_of(test::detect(listed, bold3)), (Labels{"Sleep outcomes", "Falls and mood", "Appendix"}));
+}
+
+TEST(HeadingsRunning, LinesOnMoreThanTwoPagesUnlessASectionWord) {
+  test::TablePages pages;
+  native::headings::BoldLines bold;
+  for (uint32_t page = 1; page <= 3; ++page) {
+    PageBuilder b;
+    const std::string word = page == 2 ? "Methods" : "Results";
+    b.line("Evening light trial", 0).prose(3).line(word, kGap).prose(3);
+    pages.add(page, b.rows());
+    bold.emplace_back(page, "Evening light trial");
+    bold.emplace_back(page, word);
+  }
+  EXPECT_EQ(labels_of(test::detect(pages, bold)), (Labels{"Results", "Methods", "Results"}));
+}
+
+TEST(HeadingsDebug, DecisionLinesUnderTheSwitch) {
+  PageBuilder b;
+  b.line("Methods", 0).prose(3).line("Sleep outcomes", kGap, test::kLeft, 0.3f, 0.004f).prose(3);
+  test::TablePages pages{{1, b.rows()}};
+  const test::EnvVar on("HEADINGS_DEBUG", "");
+  testing::internal::CaptureStderr();
+  test::detect(pages, {{1, "Methods"}, {1, "Sleep outcomes"}});
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("  p1 heading=true bold=1 caps=false num=false imrad=true short=true prose=true words=1 "
+                     "spaced=true wrapped=false prev=None Methods\n"),
+            std::string::npos)
+      << err;
+  EXPECT_NE(err.find("prev=Some((0, \"the residents of home 3 slept rather better.\")) Sleep outcomes\n"),
+            std::string::npos)
+      << err;
+  EXPECT_NE(err.find("  p1 tiny type, not a heading: Sleep outcomes\n"), std::string::npos) << err;
+}
+
+std::vector<types::Section> fixture_headings(const std::string& name) {
+  const auto bytes = test::fixture_bytes(name);
+  const pdf::HeadingSignals signals = pdf::heading_signals(bytes);
+  auto images = pdf::rasterize_bytes_streaming(std::vector<uint8_t>(bytes), 60, 0.1f, {});
+  if (!images) return {};
+  const pages::Runs runs = pages::runs_of(*images);
+  const auto start = native::headings::reference_start_of(native::bibliography::from_pages(runs));
+  return native::headings::find(runs, start, signals.bold_lines, signals.line_fonts,
+                                pdf::artwork_pages(signals.artwork));
+}
+
+TEST(HeadingsArticle, TwoColumnFixtureGivesTheSectionHeadings) {
+  const auto found = fixture_headings("article-2col.pdf");
+  EXPECT_EQ(labels_of(found),
+            (Labels{"Abstract", "Key messages", "1 Introduction", "2 Methods", "2.1 Participants", "3 Results",
+                    "3.1 Secondary outcomes and adverse events during follow-up", "4 Discussion", "References"}));
+  for (const auto& s : found) {
+    EXPECT_TRUE(s.confidence == 0.9f || s.confidence == 0.7f) << s.label;
+    ASSERT_TRUE(s.at) << s.label;
+    EXPECT_GT(s.at->w, 0.0f);
+    EXPECT_GT(s.at->h, 0.0f);
+  }
+  // Reading order within a page, pages in order.
+  for (size_t k = 1; k < found.size(); ++k) EXPECT_LE(found[k - 1].page, found[k].page);
+}
+
+TEST(HeadingsArticle, InspectPrintsPageConfidenceAndLabel) {
+  if (!test::inspect_available()) GTEST_SKIP() << "VT_BUILD_DIR not set";
+  const auto out = test::run_inspect("--headings " + test::fixture_path("article-2col.pdf"));
+  EXPECT_EQ(out.status, 0) << out.text;
+  EXPECT_NE(out.text.find("p2 0.7 2.1 Participants\n"), std::string::npos) << out.text;
+  EXPECT_NE(out.text.find("p1 0.9 1 Introduction\n"), std::string::npos) << out.text;
+}
+
+}  // namespace

@@ -1,0 +1,52 @@
+#pragma once
+// Runs the analysis on a fixture's rendered pages with the window observer of an
+// in-process host, so the events can be read back as the front end gets them.
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "fixtures.h"
+#include "host.h"
+#include "pdf/intake.h"
+#include "pipeline.h"
+#include "run/analysis.h"
+
+namespace vantorel::test {
+
+inline std::vector<pdf::PageImage> rendered(const pdf::Bytes& bytes, float scale = 0.5f) {
+  auto pages = pdf::rasterize_bytes_streaming(bytes, 60, scale, [](const pdf::PageImage&, uint32_t) {});
+  return pages ? std::move(*pages) : std::vector<pdf::PageImage>{};
+}
+
+struct Analysed {
+  Result<analysis::RunOutcome> outcome;
+  std::vector<host::Event> events;
+};
+
+inline Analysed analyse(const pdf::Bytes& bytes, const std::vector<pdf::PageImage>& pages,
+                        const analysis::Readers& readers = {}, analysis::RunOptions options = {}) {
+  host::Host host;
+  pipeline::Window window(host.app());
+  auto n = static_cast<uint16_t>(pages.size());
+  auto outcome = analysis::run(bytes, pages, n, n, llm::VlmConfig{}, options, window, readers);
+  return {std::move(outcome), host.events()};
+}
+
+inline std::vector<std::string> names(const std::vector<host::Event>& events) {
+  std::vector<std::string> out;
+  for (const auto& e : events) out.push_back(e.name);
+  return out;
+}
+
+inline std::vector<Json> payloads(const std::vector<host::Event>& events, const std::string& name) {
+  std::vector<Json> out;
+  for (const auto& e : events)
+    if (e.name == name) out.push_back(e.payload);
+  return out;
+}
+
+inline bool has_status(const std::vector<host::Event>& events, const std::string& text) {
+  return std::ranges::any_of(events, [&](const host::Event& e) { return e.name == "status" && e.payload["text"] == text; });
+}
+
+}  // namespace vantorel::test

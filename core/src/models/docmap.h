@@ -7,12 +7,10 @@
 #include "models/llm.h"
 #include "native/types.h"
 #include "pdf/intake.h"
+#include "run/observer.h"
 #include "structure/structure.h"
 #include "util/result.h"
 
-namespace vantorel::analysis {
-class Observer;
-}
 
 namespace vantorel::docmap {
 

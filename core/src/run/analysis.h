@@ -1,5 +1,5 @@
 #pragma once
-// The stage driver of one analysis and the observer through which the core reports.
+// The stage driver of one analysis.
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -17,29 +17,12 @@
 #include "native/types.h"
 #include "pdf/intake.h"
 #include "run/engine.h"
+#include "run/observer.h"
 #include "run/payload.h"
 #include "tables/table_llm.h"
 #include "util/result.h"
 
 namespace vantorel::analysis {
-
-// The only channel from the analysis core to the window. Arguments are borrowed
-// for the call; no operation can fail.
-class Observer {
- public:
-  virtual ~Observer() = default;
-  virtual void stage(std::string_view id) = 0;
-  virtual void status(std::string_view line) = 0;
-  virtual void counts(const payload::CountsPayload& counts) = 0;
-  virtual void crosscheck(const crosscheck::CrossCheck& check) = 0;
-  virtual void article(const article::Article& article) = 0;
-  virtual void section(const types::Section& section) = 0;
-  virtual void sections(const std::vector<types::Section>& sections) = 0;
-  virtual void provenance(const engine::Stamp& stamp, const std::vector<std::string>& ledger) = 0;
-  // No reading: typeset is null.
-  virtual void table(uint32_t number, const table_llm::TypesetTable* typeset) = 0;
-  virtual void table_seat(const article::ArticleDisplayItem& item) = 0;
-};
 
 struct RunOptions {
   bool outline = false;

@@ -7,7 +7,8 @@
 #include <map>
 #include <set>
 
-#include "run/analysis.h"
+#include "pdf/intake.h"
+#include "run/observer.h"
 #include "util/numbers.h"
 #include "util/regex.h"
 #include "util/unicode.h"

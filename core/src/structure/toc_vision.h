@@ -14,10 +14,8 @@
 #include "models/llm.h"
 #include "native/types.h"
 #include "pdf/intake.h"
+#include "run/observer.h"
 
-namespace vantorel::analysis {
-class Observer;
-}
 
 namespace vantorel::toc_vision {
 

@@ -11,11 +11,9 @@
 #include "native/pages.h"
 #include "pdf/intake.h"
 #include "pdf/signals.h"
+#include "run/observer.h"
 #include "util/json.h"
 
-namespace vantorel::analysis {
-class Observer;
-}
 namespace vantorel::article {
 struct ArticleDisplayItem;
 }

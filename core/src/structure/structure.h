@@ -1,6 +1,6 @@
 #pragma once
-// The document structure the run reports from: the native reading of a manuscript
-// (`StructureInput`) and the record built from it (`DocStructure`).
+// The document structure the run reports from: the record (`DocStructure`) built from
+// the native reading of a manuscript (`StructureInput`, native/structure.h).
 #include <cstdint>
 #include <optional>
 #include <set>
@@ -10,44 +10,11 @@
 #include <vector>
 
 #include "crosscheck/crosscheck.h"
-#include "native/displays/displays.h"
 #include "native/pages.h"
-#include "native/parsed.h"
-#include "native/text/body_text.h"
+#include "native/structure.h"
 #include "native/types.h"
-#include "pdf/signals.h"
 
 namespace vantorel::structure {
-
-// The seven counts of a manuscript, in the order the counts payload copies them.
-struct Counts {
-  uint32_t abstract_words = 0;
-  uint32_t body_words = 0;
-  uint32_t references = 0;
-  uint32_t display_items = 0;
-  uint32_t tables = 0;
-  uint32_t figures = 0;
-  uint32_t authors = 0;
-};
-
-// The native reading of one manuscript.
-struct StructureInput {
-  std::string title;
-  std::string abstract_text;
-  std::string body;
-  std::vector<types::Section> headings;
-  native::displays::CaptionNumbers captions;
-  std::vector<crosscheck::SupplementaryItem> supplementary;  // their mention lists empty
-  parsed::Parsed parsed;
-  std::vector<std::pair<uint32_t, pdf::Artwork>> artwork;  // a copy of the signals' list
-  std::vector<native::text::Place> display_lines;       // set aside as display text
-  std::vector<native::text::Place> number_heavy_lines;  // cell-like but kept as prose
-  std::string source = "native";
-  uint32_t abstract_words = 0;
-  uint32_t body_words = 0;
-  bool abstract_override = false;
-  bool text_layer = false;  // the page texts hold 200 words or more
-};
 
 struct DocStructure {
   std::string title;

@@ -9,7 +9,7 @@
 #include "article/article.h"  // the core record, not this file
 #include "native/lines/lines.h"
 #include "native/pages.h"
-#include "structure/structure.h"  // the core record, not this file
+#include "native/structure.h"
 
 namespace vantorel::native::article {
 

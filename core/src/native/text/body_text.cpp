@@ -106,12 +106,12 @@ struct Abstract {
 };
 
 Abstract scanned_abstract(const Pages& pages, const pages::Texts& texts, const std::set<uint32_t>& boilerplate,
-                          const std::vector<structure::PageHeading>& body_heads,
+                          const std::vector<vantorel::structure::PageHeading>& body_heads,
                           std::span<const std::string> running_keys) {
   pages::Texts kept;
   for (const auto& t : texts)
     if (!boilerplate.contains(t.page)) kept.push_back(t);
-  const auto found = structure::abstract_scan(kept, body_heads, false);
+  const auto found = vantorel::structure::abstract_scan(kept, body_heads, false);
   if (!found) return {};
   Abstract a{found->text, found->page};
   const auto block = side_column_block(pages, a.page, running_keys);
@@ -122,7 +122,7 @@ Abstract scanned_abstract(const Pages& pages, const pages::Texts& texts, const s
     joined += l->text;
   }
   // One block of lines: the page window's floor of 40 words would hide a short abstract.
-  const auto side = structure::abstract_scan_block(pages::Text{a.page, joined}, body_heads, true);
+  const auto side = vantorel::structure::abstract_scan_block(pages::Text{a.page, joined}, body_heads, true);
   if (!side) return a;
   std::string healed = soft_hyphen::heal_joined(side->text);
   if (util::word_count(healed) >= 30) a.text = std::move(healed);
@@ -268,7 +268,7 @@ Extraction extract_with(const pages::Runs& runs, const pages::Texts& texts, cons
   std::set<uint32_t> boilerplate;
   for (const auto& list : pages)
     if (!list.empty() && headings::em_boilerplate_page(list)) boilerplate.insert(list[0].page);
-  std::vector<structure::PageHeading> body_heads;
+  std::vector<vantorel::structure::PageHeading> body_heads;
   for (const auto& s : headings)
     if (util::to_lower(s.label).find("abstract") == std::string::npos) body_heads.push_back({s.page, s.label});
   const auto first_body = first_body_heading(pages, headings);

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "line_table.h"
-#include "native/article/article.h"
+#include "native/measures.h"
 
 namespace {
 

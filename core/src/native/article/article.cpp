@@ -1,67 +1,11 @@
 #include "native/article/article.h"
 
-#include <algorithm>
-#include <cmath>
-
-#include "native/article/view_measures.h"
-#include "util/floats.h"
-#include "util/unicode.h"
-
 namespace vantorel::native::article {
-namespace {
-
-constexpr size_t kProseWords = 8;  // "more than seven words"
-
-bool prose(const lines::Line& line) { return util::word_count(line.text) >= kProseWords; }
-
-// A sentence goes on after a letter, a line-end hyphen, an opening bracket, a comma
-// or a semicolon.
-bool open_ending(std::string_view text) {
-  std::string_view t = util::trim_end(text);
-  if (t.empty()) return false;
-  size_t i = util::floor_char_boundary(t, t.size() - 1);
-  char32_t c = util::next_char(t, i);
-  return util::is_alphabetic(c) || c == 0x02 || c == '(' || c == ',' || c == ';';
-}
-
-bool same_type_size(float prev, float cur) {
-  return std::fabs(prev - cur) <= 0.1f * cur || (cur < prev && prev - cur <= 0.25f * prev);
-}
-
-}  // namespace
 
 // Stand-in until the assembly lands: an empty reading view.
 vantorel::article::Article build_inner(const vantorel::structure::StructureInput&, const pages::Texts&,
                                        const pages::Runs&) {
   return {};
-}
-
-bool continues_sentence(std::span<const lines::Line> lines, size_t i) {
-  if (i == 0 || i >= lines.size()) return false;
-  const lines::Line& prev = lines[i - 1];
-  const lines::Line& cur = lines[i];
-  const float dy = cur.y - prev.y;
-  return prev.column == cur.column && cur.x0 - 0.02f <= prev.x0 && prev.x0 <= cur.x0 + 0.05f && prose(prev) &&
-         dy > 0 && dy <= 2 * std::fmax(prev.h, cur.h) && same_type_size(prev.h, cur.h) && open_ending(prev.text);
-}
-
-float text_height(const pages::Runs& pages) {
-  return util::upper_median(long_line_heights(pages)).value_or(0.0f);
-}
-
-float pitch_of(std::span<const lines::Line> lines) {
-  const std::vector<lines::Line> long_lines = prose_lines(lines);
-  return util::upper_median(long_lines.size() < 4 ? line_gaps(lines) : line_gaps(long_lines)).value_or(0.02f);
-}
-
-// Stand-ins until the display extents land: no regions, and a box with nothing
-// inside it (its right and bottom edges lie before its left and top).
-std::vector<PageBox> figure_artwork(const pages::Runs&) { return {}; }
-
-std::vector<PageBox> table_extents(const pages::Runs&) { return {}; }
-
-Extent extent(std::span<const lines::Line>, size_t i, ExtentRules, float) {
-  return {Box{1, 1, 0, 0}, i};
 }
 
 }  // namespace vantorel::native::article

@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "article/article.h"  // the core record, not this file
-#include "native/article/article.h"
 #include "native/displays/displays.h"
 #include "native/lines/lines.h"
+#include "native/measures.h"
 #include "native/pages.h"
 #include "native/types.h"
 #include "pdf/signals.h"

@@ -5,9 +5,9 @@
 #include <set>
 #include <tuple>
 
-#include "native/article/article.h"
 #include "native/displays/common.h"
 #include "native/lines/rotated.h"
+#include "native/measures.h"
 #include "pdf/soft_hyphen.h"
 #include "util/floats.h"
 #include "util/numbers.h"

@@ -2,9 +2,9 @@
 #include <algorithm>
 #include <limits>
 
-#include "native/article/article.h"
 #include "native/displays/common.h"
 #include "native/displays/displays.h"
+#include "native/measures.h"
 #include "pdf/soft_hyphen.h"
 #include "util/floats.h"
 #include "util/numbers.h"

@@ -7,7 +7,6 @@
 #include <string>
 #include <unordered_map>
 
-#include "native/article/article.h"
 #include "native/furniture.h"
 #include "native/headings/headings.h"
 #include "native/headings/join.h"
@@ -15,6 +14,7 @@
 #include "native/headings/page.h"
 #include "native/headings/shape.h"
 #include "native/lines/columns.h"
+#include "native/measures.h"
 #include "native/text/text.h"
 #include "native/trace.h"
 #include "pdf/soft_hyphen.h"

@@ -6,8 +6,8 @@
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
-#include "native/article/article.h"
 #include "native/lines/columns.h"
+#include "native/measures.h"
 #include "native/text/text.h"
 #include "native/trace.h"
 #include "util/debug_form.h"

@@ -10,11 +10,11 @@
 #include <set>
 
 #include "native/abstract_scan.h"
-#include "native/article/article.h"
 #include "native/displays/displays.h"
 #include "native/furniture.h"
 #include "native/headings/headings.h"
 #include "native/lines/columns.h"
+#include "native/measures.h"
 #include "native/text/body_abstract.h"
 #include "native/text/line_pass.h"
 #include "native/text/text.h"

@@ -11,7 +11,7 @@
 #include <map>
 #include <optional>
 
-#include "native/article/article.h"
+#include "native/measures.h"
 #include "native/text/text.h"
 #include "util/debug_form.h"
 #include "util/diag.h"

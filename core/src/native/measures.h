@@ -1,0 +1,51 @@
+#pragma once
+// The line measures and display regions shared by the structure readers and the
+// reading-view builder.
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "native/lines/lines.h"
+#include "native/pages.h"
+
+namespace vantorel::native::article {
+
+// Corner form in page fractions, origin top left.
+struct Box {
+  float left = 0, top = 0, right = 0, bottom = 0;
+};
+
+struct PageBox {
+  uint32_t page = 0;
+  Box box;
+};
+
+// How `extent` reads the block around a caption.
+struct ExtentRules {
+  bool figure_rules = false;
+  bool table_rules = false;
+  bool label_wraps = false;
+};
+
+struct Extent {
+  Box box;
+  size_t caption_end = 0;  // index of the caption's last line
+};
+
+// Whether line i continues the sentence of line i - 1 (same column, aligned,
+// close below, same type size, and the line above does not end a sentence).
+bool continues_sentence(std::span<const lines::Line> lines, size_t i);
+// Median height of the lines of more than seven words over all pages; 0 when none.
+float text_height(const pages::Runs& pages);
+// Median gap between the tops of consecutive lines (of the prose lines when a page
+// has enough of them); 0.02 when no gap is plausible.
+float pitch_of(std::span<const lines::Line> lines);
+
+// Figure artwork and table regions of the document, in page then line order.
+std::vector<PageBox> figure_artwork(const pages::Runs& pages);
+std::vector<PageBox> table_extents(const pages::Runs& pages);
+// The box of the display whose caption is line i.
+Extent extent(std::span<const lines::Line> lines, size_t i, ExtentRules rules, float text_height);
+
+}  // namespace vantorel::native::article

@@ -5,6 +5,7 @@
 #include "chat.h"
 #include "library.h"
 #include "pagestore.h"
+#include "pdf/intake.h"
 #include "threads.h"
 #include "util/diag.h"
 

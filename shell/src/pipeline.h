@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "app.h"
-#include "pdf/intake.h"
+#include "pdf/page.h"
 #include "run/analysis.h"
 #include "util/result.h"
 

@@ -21,7 +21,7 @@
 
 #include "native/lines/lines.h"
 #include "native/pages.h"
-#include "pdf/intake.h"
+#include "pdf/page.h"
 
 namespace vantorel::test {
 

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "inspect.h"
+#include "pdf/intake.h"
 
 namespace vantorel::inspect {
 namespace {

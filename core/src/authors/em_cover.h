@@ -8,7 +8,7 @@
 
 #include "authors/authors.h"
 #include "models/llm.h"
-#include "pdf/intake.h"
+#include "pdf/page.h"
 
 namespace vantorel::em_cover {
 

@@ -9,7 +9,7 @@
 #include "models/llm.h"
 #include "native/pages.h"
 #include "native/types.h"
-#include "pdf/intake.h"
+#include "pdf/page.h"
 #include "util/json.h"
 
 namespace vantorel::keywords_llm {

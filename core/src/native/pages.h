@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "native/lines/lines.h"
-#include "pdf/intake.h"
+#include "pdf/page.h"
 #include "util/json.h"
 
 namespace vantorel::pages {

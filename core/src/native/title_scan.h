@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "native/pages.h"
-#include "pdf/intake.h"
+#include "pdf/page.h"
 
 namespace vantorel::structure {
 

@@ -3,40 +3,13 @@
 // streaming rasteriser. Every entry point binds the library anew and holds the
 // process-wide PDF lock until it returns.
 #include <cstdint>
-#include <functional>
-#include <span>
 #include <string>
 #include <vector>
 
-#include "util/json.h"
+#include "pdf/page.h"
 #include "util/result.h"
 
 namespace vantorel::pdf {
-
-using Bytes = std::vector<uint8_t>;
-using ByteView = std::span<const uint8_t>;
-
-// One run of text with its box in fractions of the displayed page (top-left origin).
-struct TextRun {
-  std::string text;
-  float l = 0, t = 0, w = 0, h = 0;
-};
-Json to_json(const TextRun& run);
-Json to_json(const std::vector<TextRun>& runs);
-
-// One rendered page.
-struct PageImage {
-  Bytes png;                  // 8-bit RGBA PNG, width x height
-  std::string text;           // repaired plain text
-  std::vector<TextRun> runs;  // repaired like text
-  uint32_t page = 0;          // from 1
-  uint32_t width = 0;
-  uint32_t height = 0;
-};
-
-// Called once per page, in order, with the page and the number of pages this run renders.
-// It runs under the PDF lock: it must never call a PDF entry point.
-using PageSink = std::function<void(const PageImage& page, uint32_t total)>;
 
 Result<uint16_t> page_count(ByteView pdf);
 // One repaired text per page of the first min(limit, count) pages.

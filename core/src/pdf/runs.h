@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "pdf/intake.h"
+#include "pdf/page.h"
 
 namespace vantorel::pdf {
 

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "pdf/intake.h"
+#include "pdf/page.h"
 #include "util/json.h"
 
 namespace vantorel::pdf {

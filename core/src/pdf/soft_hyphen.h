@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "pdf/intake.h"
+#include "pdf/page.h"
 #include "pdf/signals.h"
 
 namespace vantorel::soft_hyphen {

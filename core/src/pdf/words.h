@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "pdf/binding.h"
-#include "pdf/intake.h"
+#include "pdf/page.h"
 #include "pdf/runs.h"
 
 namespace vantorel::pdf {

@@ -24,6 +24,7 @@
 #include "numbers/numbers.h"
 #include "numbers/numbers_abstract.h"
 #include "numbers/numbers_match.h"
+#include "pdf/intake.h"
 #include "pdf/signals.h"
 #include "pdf/soft_hyphen.h"
 #include "run/analysis_steps.h"

@@ -15,7 +15,7 @@
 #include "models/llm.h"
 #include "native/pages.h"
 #include "native/types.h"
-#include "pdf/intake.h"
+#include "pdf/page.h"
 #include "run/engine.h"
 #include "run/observer.h"
 #include "run/payload.h"

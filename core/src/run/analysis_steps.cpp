@@ -4,6 +4,7 @@
 #include <map>
 #include <string_view>
 
+#include "pdf/intake.h"
 #include "util/unicode.h"
 
 namespace vantorel::analysis {

@@ -12,7 +12,7 @@
 #include "crosscheck/crosscheck.h"
 #include "native/pages.h"
 #include "numbers/numbers.h"
-#include "pdf/intake.h"
+#include "pdf/page.h"
 #include "pdf/signals.h"
 #include "pdf/soft_hyphen.h"
 #include "tables/table_llm.h"

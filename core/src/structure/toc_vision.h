@@ -13,7 +13,7 @@
 
 #include "models/llm.h"
 #include "native/types.h"
-#include "pdf/intake.h"
+#include "pdf/page.h"
 #include "run/observer.h"
 
 

@@ -9,7 +9,7 @@
 
 #include "models/llm.h"
 #include "native/pages.h"
-#include "pdf/intake.h"
+#include "pdf/page.h"
 #include "pdf/signals.h"
 #include "run/observer.h"
 #include "util/json.h"

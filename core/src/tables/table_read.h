@@ -5,7 +5,7 @@
 #include "article/article.h"
 #include "models/llm.h"
 #include "native/pages.h"
-#include "pdf/intake.h"
+#include "pdf/page.h"
 #include "tables/table_llm.h"
 
 namespace vantorel::table_read {

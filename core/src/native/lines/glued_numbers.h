@@ -5,7 +5,7 @@
 #include <optional>
 #include <vector>
 
-#include "pdf/intake.h"
+#include "pdf/page.h"
 
 namespace vantorel::native::lines {
 

@@ -12,7 +12,7 @@
 #include "native/lines/column_split.h"
 #include "native/lines/run_ref.h"
 #include "native/lines/undouble.h"
-#include "pdf/intake.h"
+#include "pdf/page.h"
 
 namespace vantorel::native::lines {
 

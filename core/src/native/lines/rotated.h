@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "pdf/intake.h"
+#include "pdf/page.h"
 
 namespace vantorel::native::lines {
 

@@ -1,7 +1,7 @@
 #pragma once
 // The line builder works on references to the runs of a working list and copies
 // run texts only when it assembles a line.
-#include "pdf/intake.h"
+#include "pdf/page.h"
 
 namespace vantorel::native::lines {
 

@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "pdf/intake.h"
+#include "pdf/page.h"
 
 namespace vantorel::ligatures {
 

@@ -7,7 +7,7 @@
 
 #include "fixtures.h"
 #include "native/lines/lines.h"
-#include "pdf/intake.h"
+#include "pdf/page.h"
 #include "util/json.h"
 
 namespace vantorel::test {

@@ -8,9 +8,22 @@
 #include <vector>
 
 #include "authors/authors.h"
-#include "crosscheck/crosscheck.h"
 #include "models/llm.h"
 #include "native/pages.h"
+#include "util/json.h"
+
+namespace vantorel::crosscheck {
+
+// How the affiliation list printed on the page agreed with the model's reading.
+struct AffiliationCheck {
+  uint32_t entries = 0;
+  uint32_t agreed = 0;
+  uint32_t trimmed = 0;
+  uint32_t unmatched = 0;
+};
+Json to_json(const AffiliationCheck& c);
+
+}  // namespace vantorel::crosscheck
 
 namespace vantorel::author_llm {
 

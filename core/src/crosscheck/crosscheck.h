@@ -9,9 +9,13 @@
 #include <utility>
 #include <vector>
 
+#include "authors/author_llm.h"
 #include "authors/authors.h"
 #include "crosscheck/invariants.h"
+#include "models/abstract_llm.h"
+#include "native/displays/displays.h"
 #include "native/pages.h"
+#include "native/parsed.h"
 #include "numbers/numbers.h"
 #include "util/json.h"
 
@@ -20,13 +24,6 @@ struct Parsed;
 }
 
 namespace vantorel::crosscheck {
-
-// One place where a reference or display is cited; the box is 0 when not known.
-struct Mention {
-  std::string snippet;
-  uint32_t page = 0;
-  float l = 0, t = 0, w = 0, h = 0;
-};
 
 // One entry of the reference list.
 struct Reference {
@@ -49,16 +46,6 @@ struct RefUsage {
   std::vector<std::pair<uint32_t, uint32_t>> duplicates;  // (printed again, first printing)
 };
 
-struct SupplementaryItem {
-  std::string kind;  // "figure" or "table"
-  std::string label;
-  std::string id;
-  uint32_t page = 0;
-  std::string caption;
-  float l = 0, t = 0, w = 0, h = 0;
-  std::vector<Mention> mentions;
-};
-
 // The usage of figures or of tables.
 struct DisplayUsage {
   std::vector<uint32_t> defined;
@@ -67,21 +54,6 @@ struct DisplayUsage {
   std::vector<uint32_t> referenced_not_defined;
   std::map<uint32_t, std::vector<Mention>> mentions;
   std::vector<SupplementaryItem> supplementary;
-};
-
-struct AffiliationCheck {
-  uint32_t entries = 0;
-  uint32_t agreed = 0;
-  uint32_t trimmed = 0;
-  uint32_t unmatched = 0;
-};
-
-struct AbstractCheck {
-  uint32_t native_words = 0;
-  uint32_t model_words = 0;
-  bool found = false;
-  bool agreed = false;
-  bool ends_at_part = false;
 };
 
 struct CrossCheck {
@@ -107,13 +79,9 @@ CrossCheck cross_check(const parsed::Parsed& parsed, std::string_view full_text,
 std::pair<DisplayUsage, DisplayUsage> display_from_text(std::string_view text, const std::vector<uint32_t>& figures,
                                                         const std::vector<uint32_t>& tables);
 
-Json to_json(const Mention& m);
 Json to_json(const Reference& r);
 Json to_json(const RefUsage& u);
-Json to_json(const SupplementaryItem& s);
 Json to_json(const DisplayUsage& u);
-Json to_json(const AffiliationCheck& c);
-Json to_json(const AbstractCheck& c);
 Json to_json(const CrossCheck& c);
 
 }  // namespace vantorel::crosscheck

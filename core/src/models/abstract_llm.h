@@ -5,9 +5,23 @@
 #include <string>
 #include <string_view>
 
-#include "crosscheck/crosscheck.h"
 #include "models/llm.h"
 #include "native/pages.h"
+#include "util/json.h"
+
+namespace vantorel::crosscheck {
+
+// The model's reading of the abstract's extent against the rules'.
+struct AbstractCheck {
+  uint32_t native_words = 0;
+  uint32_t model_words = 0;
+  bool found = false;
+  bool agreed = false;
+  bool ends_at_part = false;
+};
+Json to_json(const AbstractCheck& c);
+
+}  // namespace vantorel::crosscheck
 
 namespace vantorel::abstract_llm {
 

@@ -5,10 +5,10 @@
 #include <vector>
 
 #include "models/llm.h"
+#include "native/structure.h"
 #include "native/types.h"
 #include "pdf/page.h"
 #include "run/observer.h"
-#include "structure/structure.h"
 #include "util/result.h"
 
 

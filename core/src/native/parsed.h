@@ -8,9 +8,20 @@
 #include <utility>
 #include <vector>
 
-#include "crosscheck/crosscheck.h"
 #include "native/bib.h"
 #include "util/json.h"
+
+namespace vantorel::crosscheck {
+
+// One place where a reference or display is cited; the box is 0 when not known.
+struct Mention {
+  std::string snippet;
+  uint32_t page = 0;
+  float l = 0, t = 0, w = 0, h = 0;
+};
+Json to_json(const Mention& m);
+
+}  // namespace vantorel::crosscheck
 
 namespace vantorel::parsed {
 

@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "authors/em_cover.h"
-#include "crosscheck/crosscheck.h"
 #include "native/displays/displays.h"
 #include "native/pages.h"
 #include "native/parsed.h"

@@ -9,9 +9,25 @@
 #include <string>
 #include <vector>
 
-#include "crosscheck/crosscheck.h"
 #include "native/pages.h"
 #include "native/parsed.h"
+#include "util/json.h"
+
+namespace vantorel::crosscheck {
+
+// A supplementary figure or table, with where its label is printed.
+struct SupplementaryItem {
+  std::string kind;  // "figure" or "table"
+  std::string label;
+  std::string id;
+  uint32_t page = 0;
+  std::string caption;
+  float l = 0, t = 0, w = 0, h = 0;
+  std::vector<Mention> mentions;
+};
+Json to_json(const SupplementaryItem& s);
+
+}  // namespace vantorel::crosscheck
 
 namespace vantorel::native::displays {
 

@@ -27,6 +27,6 @@ std::span<const std::string_view> page_script_digests();
 
 // The asset served at this path ("/" is the page); none when there is no such file.
 const Asset* find(std::string_view path);
-Result<std::vector<uint8_t>> decode(const Asset& asset);
+[[nodiscard]] Result<std::vector<uint8_t>> decode(const Asset& asset);
 
 }  // namespace vantorel::assets

@@ -25,9 +25,9 @@ llm::VlmConfig chat_cfg_for(bool compact);
 Json to_messages(const std::vector<commands::ChatMessage>& messages);
 
 // Each reply piece goes to `on_text` as a JSON string before this returns.
-Result<Json> stream(const std::vector<commands::ChatMessage>& messages, bool compact,
+[[nodiscard]] Result<Json> stream(const std::vector<commands::ChatMessage>& messages, bool compact,
                     const commands::Channel& on_text);
-Result<Json> complete(const std::vector<commands::ChatMessage>& messages, bool compact);
+[[nodiscard]] Result<Json> complete(const std::vector<commands::ChatMessage>& messages, bool compact);
 
 // Asks the model server to load the model (one short request); the result is
 // ignored. Blocking: "warm_model" and every analysis run it on a thread of its own.

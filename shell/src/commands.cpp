@@ -23,7 +23,7 @@
 namespace vantorel::commands {
 namespace {
 
-Result<Run> invalid(const Args& a) { return fail(a.error()); }
+[[nodiscard]] Result<Run> invalid(const Args& a) { return fail(a.error()); }
 
 Run null_after(std::move_only_function<void()> work) {
   return Run([work = std::move(work)]() mutable -> Answer {
@@ -32,7 +32,7 @@ Run null_after(std::move_only_function<void()> work) {
   });
 }
 
-Result<Run> analyze_manuscript(const Env& env, Args& a) {
+[[nodiscard]] Result<Run> analyze_manuscript(const Env& env, Args& a) {
   auto pdf = a.bytes("pdf");
   auto name = a.text("name");
   auto scale = a.f32("scale");
@@ -45,48 +45,48 @@ Result<Run> analyze_manuscript(const Env& env, Args& a) {
 
 // "reanalyze" and "library_open" share their arguments.
 template <void (*Entry)(App, std::string, float)>
-Result<Run> stored(const Env& env, Args& a) {
+[[nodiscard]] Result<Run> stored(const Env& env, Args& a) {
   auto key = a.text("pdfKey");
   auto scale = a.f32("scale");
   if (!a.ok()) return invalid(a);
   return null_after([app = env.app, key = std::move(key), scale]() mutable { Entry(app, std::move(key), scale); });
 }
 
-Result<Run> library_load_all(const Env&, Args&) {
+[[nodiscard]] Result<Run> library_load_all(const Env&, Args&) {
   return Run([]() -> Answer { return Json(library::load_all()); });
 }
 
-Result<Run> library_save(const Env&, Args& a) {
+[[nodiscard]] Result<Run> library_save(const Env&, Args& a) {
   auto key = a.text("pdfKey");
   auto data = a.text("data");
   if (!a.ok()) return invalid(a);
   return null_after([key = std::move(key), data = std::move(data)] { library::save_analysis(key, data); });
 }
 
-Result<Run> library_delete(const Env&, Args& a) {
+[[nodiscard]] Result<Run> library_delete(const Env&, Args& a) {
   auto key = a.text("pdfKey");
   if (!a.ok()) return invalid(a);
   return null_after([key = std::move(key)] { library::delete_entry(key); });
 }
 
-Result<Run> page_data_url(const Env&, Args& a) {
+[[nodiscard]] Result<Run> page_data_url(const Env&, Args& a) {
   auto generation = a.u64("generation");
   auto page = a.u32("page");
   if (!a.ok()) return invalid(a);
   return Run([generation, page]() -> Answer { return util::or_null(pagestore::page_data_url(generation, page)); });
 }
 
-Result<Run> engine_status(const Env&, Args&) {
+[[nodiscard]] Result<Run> engine_status(const Env&, Args&) {
   return Run([]() -> Answer { return sidecar::status(); });
 }
 
-Result<Run> setup_retry(const Env& env, Args&) {
+[[nodiscard]] Result<Run> setup_retry(const Env& env, Args&) {
   return null_after([app = env.app, slot = env.slot] { sidecar::run_setup(app, slot); });
 }
 
-Result<Run> warm_model(const Env&, Args&) { return null_after(chat::warm); }
+[[nodiscard]] Result<Run> warm_model(const Env&, Args&) { return null_after(chat::warm); }
 
-Result<Run> chat_stream(const Env& env, Args& a) {
+[[nodiscard]] Result<Run> chat_stream(const Env& env, Args& a) {
   auto messages = a.messages("messages");
   auto compact = a.opt_bool("compact");
   auto on_text = a.channel("onText", env.app);
@@ -96,7 +96,7 @@ Result<Run> chat_stream(const Env& env, Args& a) {
   });
 }
 
-Result<Run> chat_complete(const Env&, Args& a) {
+[[nodiscard]] Result<Run> chat_complete(const Env&, Args& a) {
   auto messages = a.messages("messages");
   auto compact = a.opt_bool("compact");
   if (!a.ok()) return invalid(a);
@@ -132,7 +132,7 @@ Json ror_element(const ror::Match& m) {
   return Json{{"status", "error"}, {"error", m.error().text()}, {"rateLimited", m.error().is_busy()}};
 }
 
-Result<Run> check_reference(const Env&, Args& a) {
+[[nodiscard]] Result<Run> check_reference(const Env&, Args& a) {
   auto citation = a.text("citation");
   if (!a.ok()) return invalid(a);
   return guarded([citation = std::move(citation)]() -> Answer {
@@ -140,7 +140,7 @@ Result<Run> check_reference(const Env&, Args& a) {
   }, answering(nullptr));
 }
 
-Result<Run> ror_affiliations(const Env&, Args& a) {
+[[nodiscard]] Result<Run> ror_affiliations(const Env&, Args& a) {
   auto affiliations = a.texts("affiliations");
   if (!a.ok()) return invalid(a);
   return guarded([affiliations = std::move(affiliations)]() -> Answer {
@@ -148,7 +148,7 @@ Result<Run> ror_affiliations(const Env&, Args& a) {
   }, answering(Json::array()));
 }
 
-Result<Run> author_registries(const Env&, Args& a) {
+[[nodiscard]] Result<Run> author_registries(const Env&, Args& a) {
   auto names = a.texts("names");
   auto affiliations = a.opt_texts("affiliations").value_or(OptionalTexts::value_type{});
   auto orcids = a.opt_texts("orcids").value_or(OptionalTexts::value_type{});
@@ -160,7 +160,7 @@ Result<Run> author_registries(const Env&, Args& a) {
   }, answering(Json::array()));
 }
 
-Result<Run> similar_publications(const Env&, Args& a) {
+[[nodiscard]] Result<Run> similar_publications(const Env&, Args& a) {
   auto title = a.text("title");
   auto abstract_text = a.text("abstractText");
   if (!a.ok()) return invalid(a);
@@ -171,7 +171,7 @@ Result<Run> similar_publications(const Env&, Args& a) {
   }, [](const std::string& failure) -> Answer { return fail(failure); });
 }
 
-Result<Run> read_reference_fields(const Env&, Args& a) {
+[[nodiscard]] Result<Run> read_reference_fields(const Env&, Args& a) {
   auto entries = a.entries("entries");
   if (!a.ok()) return invalid(a);
   return guarded([entries = std::move(entries)]() -> Answer {
@@ -180,7 +180,7 @@ Result<Run> read_reference_fields(const Env&, Args& a) {
   }, answering(Json::array()));
 }
 
-Result<Run> save_export(const Env&, Args& a) {
+[[nodiscard]] Result<Run> save_export(const Env&, Args& a) {
   auto name = a.text("name");
   auto contents = a.text("contents");
   if (!a.ok()) return invalid(a);
@@ -191,7 +191,7 @@ Result<Run> save_export(const Env&, Args& a) {
   });
 }
 
-Result<Run> open_url(const Env&, Args& a) {
+[[nodiscard]] Result<Run> open_url(const Env&, Args& a) {
   auto url = a.text("url");
   if (!a.ok()) return invalid(a);
   return Run([url = std::move(url)]() -> Answer {
@@ -200,7 +200,7 @@ Result<Run> open_url(const Env&, Args& a) {
   });
 }
 
-Result<Run> save_api_key(const Env&, Args& a) {
+[[nodiscard]] Result<Run> save_api_key(const Env&, Args& a) {
   auto service = a.text("service");
   auto key = a.text("key");
   if (!a.ok()) return invalid(a);
@@ -210,7 +210,7 @@ Result<Run> save_api_key(const Env&, Args& a) {
   });
 }
 
-Result<Run> online_services(const Env&, Args&) {
+[[nodiscard]] Result<Run> online_services(const Env&, Args&) {
   return Run([]() -> Answer {
     return Json{{"keys", api_keys::set_fields()},
                 {"openalexSpentUntil", util::or_null(openalex::allowance_spent_until())}};

@@ -30,6 +30,6 @@ struct Context {
 };
 
 // Fails when the embedded page is missing or cannot be decoded.
-Result<Context> generate();
+[[nodiscard]] Result<Context> generate();
 
 }  // namespace vantorel::context

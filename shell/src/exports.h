@@ -17,13 +17,13 @@ std::string file_name(std::string_view name);
 
 // Writes (or replaces) the file in the Downloads folder, else the home folder;
 // the answer is the written path.
-Result<std::string> save(std::string_view name, std::string_view contents);
+[[nodiscard]] Result<std::string> save(std::string_view name, std::string_view contents);
 
 // An "https://", "http://" or "mailto:" link (lower case) without any white space
 // or control character.
 bool is_web_or_mail_link(std::string_view link);
 
 // Opens the link with the desktop's handler, without waiting for it.
-Status open_link(const std::string& link);
+[[nodiscard]] Status open_link(const std::string& link);
 
 }  // namespace vantorel::exports

@@ -32,7 +32,7 @@ std::optional<fs::path> entry_dir(const std::string& key) {
   return *dir / key_hash(key);
 }
 
-Status write_all(int fd, std::span<const uint8_t> bytes) {
+[[nodiscard]] Status write_all(int fd, std::span<const uint8_t> bytes) {
   while (!bytes.empty()) {
     ssize_t n = ::write(fd, bytes.data(), bytes.size());
     if (n < 0 && errno == EINTR) continue;
@@ -44,7 +44,7 @@ Status write_all(int fd, std::span<const uint8_t> bytes) {
 
 // A crash half way must never leave a truncated file in place of the old one: the
 // bytes go to a temporary file beside the target, which then replaces it.
-Status write_replacing(const fs::path& target, std::span<const uint8_t> bytes) {
+[[nodiscard]] Status write_replacing(const fs::path& target, std::span<const uint8_t> bytes) {
   std::string temp = (target.parent_path() / ("." + target.filename().string() + ".XXXXXX")).string();
   int fd = mkostemp(temp.data(), O_CLOEXEC);
   if (fd < 0) return fail(failure("create", temp));
@@ -66,7 +66,7 @@ void write_entry_file(const char* operation, const std::string& key, const char*
     diag::line("library", fmt::format("{} failed for {}: {}", operation, key, written.error()));
 }
 
-Result<Bytes> read_file(const fs::path& path) {
+[[nodiscard]] Result<Bytes> read_file(const fs::path& path) {
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return fail(failure("open", path));
   Bytes out;

@@ -31,7 +31,7 @@ std::optional<std::filesystem::path> pdf_path(const std::string& key);
 
 // Failures are reported on standard error; the caller goes on regardless.
 void store_pdf(const std::string& key, const Bytes& pdf);
-Result<Bytes> load_pdf(const std::string& key);
+[[nodiscard]] Result<Bytes> load_pdf(const std::string& key);
 void save_analysis(const std::string& key, const std::string& record);
 // Every record that parses, in listing order; entries without a record whose PDF
 // is more than a day old are removed on the way.

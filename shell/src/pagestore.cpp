@@ -26,7 +26,7 @@ bool base_serves(uint32_t width, uint32_t wanted) {
   return width == 0 || uint64_t{wanted} <= uint64_t{width} + width / 20;
 }
 
-Result<Bytes> render_with_pdfium(const Bytes& pdf, uint32_t page, float scale) {
+[[nodiscard]] Result<Bytes> render_with_pdfium(const Bytes& pdf, uint32_t page, float scale) {
   return pdf::render_page_png(pdf, page, scale);
 }
 

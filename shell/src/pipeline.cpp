@@ -28,7 +28,7 @@ std::string join_blank_line(const Items& items, Text text) {
 void send_doctext(const App& app, const std::string& text) { app.emit("doctext", Json{{"text", text}}); }
 
 // Renders every page (at most kPageLimit), storing and sending each one as it comes.
-Result<std::vector<pdf::PageImage>> render(const App& app, const pdf::Bytes& pdf, uint64_t generation, float scale) {
+[[nodiscard]] Result<std::vector<pdf::PageImage>> render(const App& app, const pdf::Bytes& pdf, uint64_t generation, float scale) {
   return pdf::rasterize_bytes_streaming(pdf, kPageLimit, scale, [&](const pdf::PageImage& page, uint32_t total) {
     emit_page(app, generation, page, total);
   });

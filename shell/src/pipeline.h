@@ -42,7 +42,7 @@ void run(App app, pdf::Bytes pdf, std::string name, bool toc, float scale);
 void reanalyze(App app, std::string key, float scale);
 void open_library(App app, std::string key, float scale);
 
-Status analyze(const App& app, pdf::Bytes pdf, const std::string& key, bool outline, float scale);
+[[nodiscard]] Status analyze(const App& app, pdf::Bytes pdf, const std::string& key, bool outline, float scale);
 void emit_texts_early(const App& app, pdf::ByteView pdf);
 void emit_doctext(const App& app, const std::vector<pdf::PageImage>& pages);
 void emit_page(const App& app, uint64_t generation, const pdf::PageImage& page, uint32_t total);

@@ -170,7 +170,7 @@ struct Layout {
   std::optional<fs::path> resource_runtime;
 };
 
-Status unpack(const Layout& l) {
+[[nodiscard]] Status unpack(const Layout& l) {
   std::error_code ec;
   fs::create_directories(l.engine, ec);
   if (ec) return fail(fmt::format("create {}: {}", l.engine.string(), ec.message()));
@@ -179,7 +179,7 @@ Status unpack(const Layout& l) {
   return {};
 }
 
-Result<fs::path> download_runtime(const Layout& l, SetupState& st) {
+[[nodiscard]] Result<fs::path> download_runtime(const Layout& l, SetupState& st) {
   st.stage.store(1, std::memory_order_relaxed);
   std::string url = diag::env("VANTOREL_ENGINE_URL").value_or(VT_ENGINE_URL);
   std::string digest = diag::env("VANTOREL_ENGINE_SHA256").value_or(VT_ENGINE_SHA256);
@@ -196,7 +196,7 @@ Result<fs::path> download_runtime(const Layout& l, SetupState& st) {
   return l.cache_runtime;
 }
 
-Result<fs::path> choose_runtime(const Layout& l, SetupState& st) {
+[[nodiscard]] Result<fs::path> choose_runtime(const Layout& l, SetupState& st) {
   if (l.resource_runtime && runtime_ready(*l.resource_runtime)) {
     // A path with white space in it is copied out once and used from the cache.
     if (!has_white_space(l.resource_runtime->string())) return *l.resource_runtime;

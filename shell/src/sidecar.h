@@ -63,7 +63,7 @@ void run_setup(const Folders& folders, EngineSlot& slot, uint16_t port = kPort);
 
 // Both the server and its model runner are regular files in `dir`.
 bool runtime_ready(const std::filesystem::path& dir);
-Status copy_tree(const std::filesystem::path& from, const std::filesystem::path& to);
+[[nodiscard]] Status copy_tree(const std::filesystem::path& from, const std::filesystem::path& to);
 // A connection to 127.0.0.1:`port` succeeds within 300 ms.
 bool port_open(uint16_t port);
 // Frees the set-up's port, starts the server from `runtime`, waits for it and starts the model thread.

@@ -16,25 +16,25 @@ namespace vantorel::test {
 class WebDriver {
  public:
   // binary: the application; timeout bounds the driver's start and the session request.
-  static Result<std::unique_ptr<WebDriver>> open(const std::string& binary,
+  [[nodiscard]] static Result<std::unique_ptr<WebDriver>> open(const std::string& binary,
                                                  std::chrono::seconds timeout = std::chrono::seconds(30));
   ~WebDriver();
   WebDriver(const WebDriver&) = delete;
   WebDriver& operator=(const WebDriver&) = delete;
 
   // Runs an asynchronous script in the page; it answers through its last argument.
-  Result<Json> execute_async(const std::string& script, const Json& args = Json::array(),
+  [[nodiscard]] Result<Json> execute_async(const std::string& script, const Json& args = Json::array(),
                              std::chrono::seconds timeout = std::chrono::seconds(30));
-  Result<std::string> title();
-  Result<std::string> url();
+  [[nodiscard]] Result<std::string> title();
+  [[nodiscard]] Result<std::string> url();
   // The text of the first element matching a CSS selector.
-  Result<std::string> text_of(const std::string& css);
+  [[nodiscard]] Result<std::string> text_of(const std::string& css);
 
  private:
   WebDriver(pid_t pid, int port) : pid_(pid), port_(port) {}
-  Result<Json> request(const std::string& method, const std::string& path, const Json& body,
+  [[nodiscard]] Result<Json> request(const std::string& method, const std::string& path, const Json& body,
                        std::chrono::seconds timeout);
-  Result<Json> session_get(const std::string& what);
+  [[nodiscard]] Result<Json> session_get(const std::string& what);
 
   pid_t pid_ = -1;
   int port_ = 0;

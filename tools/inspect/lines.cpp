@@ -16,7 +16,7 @@
 namespace vantorel::inspect {
 namespace {
 
-Result<std::vector<pdf::TextRun>> page_runs(pdf::Bytes bytes, uint32_t page) {
+[[nodiscard]] Result<std::vector<pdf::TextRun>> page_runs(pdf::Bytes bytes, uint32_t page) {
   std::vector<pdf::TextRun> runs;
   bool seen = false;
   auto pages = pdf::rasterize_bytes_streaming(std::move(bytes), page, 0.5f, [&](const pdf::PageImage& image, uint32_t) {

@@ -9,7 +9,7 @@
 namespace vantorel::inspect {
 namespace {
 
-Result<Json> page_runs(pdf::ByteView bytes, uint32_t page) {
+[[nodiscard]] Result<Json> page_runs(pdf::ByteView bytes, uint32_t page) {
   auto binding = pdf::bind();
   if (!binding) return fail(binding.error());
   auto doc = pdf::Document::open(*binding, bytes);

@@ -67,8 +67,8 @@ struct Rules {
   const ShowRule& show_for(const std::string& model) const;
 };
 
-Result<Rules> parse_rules(const Json& j);
-Result<Rules> load_rules(const std::string& path);
+[[nodiscard]] Result<Rules> parse_rules(const Json& j);
+[[nodiscard]] Result<Rules> load_rules(const std::string& path);
 
 // What a chat rule looks at in a request.
 struct ChatQuery {

@@ -23,7 +23,7 @@ struct DocMap {
 };
 
 // Reports page progress as status lines and each kept heading as a "section".
-Result<DocMap> build(const std::vector<pdf::PageImage>& pages, const llm::VlmConfig& cfg,
+[[nodiscard]] Result<DocMap> build(const std::vector<pdf::PageImage>& pages, const llm::VlmConfig& cfg,
                      analysis::Observer& observer);
 
 }  // namespace vantorel::docmap

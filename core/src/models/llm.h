@@ -35,24 +35,24 @@ struct VlmConfig {
 using TextChannel = std::function<void(const std::string& piece)>;
 
 // One chat exchange without streaming; the JSON object recovered from the reply's content.
-Result<Json> post_chat(const VlmConfig& cfg, const Json& messages, float temperature);
-Result<Json> text_json(const VlmConfig& cfg, const std::string& prompt);
-Result<Json> vision_json(const VlmConfig& cfg, const std::vector<uint8_t>& image, const std::string& prompt);
+[[nodiscard]] Result<Json> post_chat(const VlmConfig& cfg, const Json& messages, float temperature);
+[[nodiscard]] Result<Json> text_json(const VlmConfig& cfg, const std::string& prompt);
+[[nodiscard]] Result<Json> vision_json(const VlmConfig& cfg, const std::vector<uint8_t>& image, const std::string& prompt);
 // The front end's chat: the messages as given, at temperature 0.1.
-Result<Json> chat_json(const VlmConfig& cfg, const Json& messages);
+[[nodiscard]] Result<Json> chat_json(const VlmConfig& cfg, const Json& messages);
 // The same, streamed: each non-empty piece of the reply goes to the channel as it
 // arrives (before the call returns); the result is the object in the whole reply.
-Result<Json> chat_json_streamed(const VlmConfig& cfg, const Json& messages, const TextChannel& channel);
+[[nodiscard]] Result<Json> chat_json_streamed(const VlmConfig& cfg, const Json& messages, const TextChannel& channel);
 // The JSON object in a model's reply text.
-Result<Json> parse_embedded_json(std::string_view reply);
+[[nodiscard]] Result<Json> parse_embedded_json(std::string_view reply);
 // Prints the reply's token counts and times when VANTOREL_LLM_TIMING is set.
 void report_timing(const Json& reply);
 // One short request so the server loads the model; the error is for the log only.
-Status warm(const VlmConfig& cfg, const Json& messages);
+[[nodiscard]] Status warm(const VlmConfig& cfg, const Json& messages);
 
 bool model_present(const std::string& base_url, const std::string& model);
 // Progress receives (completed, total) byte counts as the server reports them.
 using PullProgress = std::function<void(uint64_t completed, uint64_t total)>;
-Status pull_model(const std::string& base_url, const std::string& model, const PullProgress& progress);
+[[nodiscard]] Status pull_model(const std::string& base_url, const std::string& model, const PullProgress& progress);
 
 }  // namespace vantorel::llm

@@ -39,7 +39,7 @@ struct Opened {
   std::unique_ptr<Api> api;
 };
 
-Result<Opened> open_library(const std::string& file) {
+[[nodiscard]] Result<Opened> open_library(const std::string& file) {
   dlerror();
   void* handle = dlopen(file.c_str(), RTLD_LAZY | RTLD_LOCAL);
   if (!handle) return fail(last_dl_error("cannot open library"));

@@ -136,7 +136,7 @@ class Binding {
 // Loads the library from VANTOREL_PDFIUM_DIR (else the build's own folder), then by bare
 // name; takes the PDF lock and initialises the engine. A thread that already holds a
 // binding gets an error rather than waiting on itself.
-Result<Binding> bind();
+[[nodiscard]] Result<Binding> bind();
 
 // The engine's last error code in words.
 std::string describe_error(unsigned long code);
@@ -144,7 +144,7 @@ std::string describe_error(unsigned long code);
 class Document {
  public:
   // The bytes are not copied: they must outlive the document. The error text is the engine's.
-  static Result<Document> open(const Binding& binding, ByteView bytes);
+  [[nodiscard]] static Result<Document> open(const Binding& binding, ByteView bytes);
   Document(Document&& other) noexcept;
   Document& operator=(Document&&) = delete;
   ~Document();
@@ -168,7 +168,7 @@ class Document {
 class Page {
  public:
   // The error text names why the page could not be opened.
-  static Result<Page> open(const Document& doc, uint16_t index);
+  [[nodiscard]] static Result<Page> open(const Document& doc, uint16_t index);
   Page(Page&& other) noexcept;
   Page& operator=(Page&&) = delete;
   ~Page();

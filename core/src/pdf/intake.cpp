@@ -25,7 +25,7 @@ Json to_json(const std::vector<TextRun>& runs) {
 
 namespace {
 
-Result<Document> load(const Binding& binding, ByteView pdf, const char* prefix) {
+[[nodiscard]] Result<Document> load(const Binding& binding, ByteView pdf, const char* prefix) {
   auto doc = Document::open(binding, pdf);
   if (!doc) return fail(prefix + doc.error());
   return doc;

@@ -11,15 +11,15 @@
 
 namespace vantorel::pdf {
 
-Result<uint16_t> page_count(ByteView pdf);
+[[nodiscard]] Result<uint16_t> page_count(ByteView pdf);
 // One repaired text per page of the first min(limit, count) pages.
-Result<std::vector<std::string>> extract_texts(ByteView pdf, uint32_t limit);
+[[nodiscard]] Result<std::vector<std::string>> extract_texts(ByteView pdf, uint32_t limit);
 // Page numbers count from 1; page 0 renders the first page too.
-Result<Bytes> render_page_png(ByteView pdf, uint32_t page, float scale);
-Result<std::vector<PageImage>> rasterize_bytes_streaming(Bytes pdf, uint32_t limit, float scale,
+[[nodiscard]] Result<Bytes> render_page_png(ByteView pdf, uint32_t page, float scale);
+[[nodiscard]] Result<std::vector<PageImage>> rasterize_bytes_streaming(Bytes pdf, uint32_t limit, float scale,
                                                          const PageSink& sink);
 // The words of one page (from 1; 0 is page 1), one run each, with the document's ligature
 // repair applied; line-end hyphen markers are left for the caller to settle.
-Result<std::vector<TextRun>> word_runs(ByteView pdf, uint32_t page);
+[[nodiscard]] Result<std::vector<TextRun>> word_runs(ByteView pdf, uint32_t page);
 
 }  // namespace vantorel::pdf

@@ -18,7 +18,7 @@ constexpr uint64_t kMaxPixels = 200'000'000;
 // The image size of a page of width x height points at `scale` pixels per point: the width
 // rounded (at least 1), the height keeping the aspect ratio. An error text when either side
 // is below 1 pixel or beyond the limits, or the page size is not a positive number.
-Result<PixelSize> pixel_size(float scale, float width, float height);
+[[nodiscard]] Result<PixelSize> pixel_size(float scale, float width, float height);
 
 struct RenderedPage {
   Bytes png;
@@ -28,6 +28,6 @@ struct RenderedPage {
 
 // Renders on opaque white, with annotations and form fields. `label` is the page as the
 // error texts name it ("render page {}: …", "encode page {}: …").
-Result<RenderedPage> render_png(const Document& doc, const Page& page, float scale, uint32_t label);
+[[nodiscard]] Result<RenderedPage> render_png(const Document& doc, const Page& page, float scale, uint32_t label);
 
 }  // namespace vantorel::pdf

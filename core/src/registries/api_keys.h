@@ -25,6 +25,6 @@ Json set_fields();
 
 // Stores the trimmed key of "openalex" or "semanticScholar" (an empty key removes it).
 // The file is written owner-only from the start and replaced in one step.
-Status save(std::string_view service, std::string_view key);
+[[nodiscard]] Status save(std::string_view service, std::string_view key);
 
 }  // namespace vantorel::api_keys

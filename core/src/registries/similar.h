@@ -51,6 +51,6 @@ struct Found {
 Json to_json(const Found& found);
 
 // The only error is kNothingToSearch.
-Result<Found> find(const llm::VlmConfig& cfg, const std::string& title, const std::string& abstract_text);
+[[nodiscard]] Result<Found> find(const llm::VlmConfig& cfg, const std::string& title, const std::string& abstract_text);
 
 }  // namespace vantorel::similar

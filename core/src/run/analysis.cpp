@@ -61,7 +61,7 @@ struct Context {
   pdf::HeadingSignals signals;
 };
 
-Result<RunOutcome> vision_path(const Context& c) {
+[[nodiscard]] Result<RunOutcome> vision_path(const Context& c) {
   c.observer.status("No readable text layer — using the vision model…");
   auto map = c.readers.page_map(c.pages, c.cfg, c.observer);
   if (!map) return fail(map.error());

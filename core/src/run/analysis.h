@@ -55,7 +55,7 @@ struct Readers {
 
 // Runs every stage over the rendered pages, reporting each result as it ends. The only
 // error is the page map's, on a manuscript without a text layer.
-Result<RunOutcome> run(pdf::ByteView pdf, const std::vector<pdf::PageImage>& pages, uint16_t pages_read,
+[[nodiscard]] Result<RunOutcome> run(pdf::ByteView pdf, const std::vector<pdf::PageImage>& pages, uint16_t pages_read,
                        uint16_t pages_total, const llm::VlmConfig& cfg, RunOptions options, Observer& observer,
                        const Readers& readers = {});
 

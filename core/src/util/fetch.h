@@ -14,15 +14,15 @@ using Progress = std::function<void(uint64_t written, uint64_t expected)>;
 
 // Downloads `url` to `dest`, then checks its digest against `expected_sha256`
 // (hex, any case, surrounding white space ignored); a mismatch deletes `dest`.
-Status download_file_checked(const std::string& url, const std::filesystem::path& dest,
+[[nodiscard]] Status download_file_checked(const std::string& url, const std::filesystem::path& dest,
                              const std::string& expected_sha256, const Progress& progress);
 
 // The transfer alone: the body goes to `dest` with its last extension replaced
 // by "part", and is renamed to `dest` once complete. Redirects are followed and
 // there is no overall time limit.
-Status download_file(const std::string& url, const std::filesystem::path& dest, const Progress& progress);
+[[nodiscard]] Status download_file(const std::string& url, const std::filesystem::path& dest, const Progress& progress);
 
 // SHA-256 of a file's content as 64 lower-case hex digits.
-Result<std::string> sha256_file(const std::filesystem::path& path);
+[[nodiscard]] Result<std::string> sha256_file(const std::filesystem::path& path);
 
 }  // namespace vantorel::fetch

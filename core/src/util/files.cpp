@@ -16,7 +16,7 @@ namespace {
 std::string os_error() { return std::strerror(errno); }
 
 // Writes everything and closes the descriptor; the first failure's text.
-Status write_all_and_close(int fd, std::string_view contents) {
+[[nodiscard]] Status write_all_and_close(int fd, std::string_view contents) {
   while (!contents.empty()) {
     ssize_t n = ::write(fd, contents.data(), contents.size());
     if (n < 0 && errno == EINTR) continue;

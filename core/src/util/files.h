@@ -10,11 +10,11 @@
 namespace vantorel::util::files {
 
 // Creates the file (mode less the umask) or truncates it, then writes the contents.
-Status write(const std::filesystem::path& path, std::string_view contents, mode_t mode = 0666);
+[[nodiscard]] Status write(const std::filesystem::path& path, std::string_view contents, mode_t mode = 0666);
 
 // Replaces the file in one step: the contents go to a new file beside it, never
 // wider than `mode` from its creation on, which is then renamed over the old one.
 // On failure the old file is untouched and nothing is left behind.
-Status replace(const std::filesystem::path& path, std::string_view contents, mode_t mode);
+[[nodiscard]] Status replace(const std::filesystem::path& path, std::string_view contents, mode_t mode);
 
 }  // namespace vantorel::util::files

@@ -17,7 +17,7 @@ namespace util {
 // Compact text; invalid UTF-8 in strings is replaced, never thrown.
 std::string dump(const Json& j);
 std::string dump_pretty(const Json& j, int indent = 2);
-Result<Json> parse_json(std::string_view text);
+[[nodiscard]] Result<Json> parse_json(std::string_view text);
 
 // A 32-bit float as JSON in its shortest form (0.1f is written 0.1); non-finite is null.
 Json f32(float v);

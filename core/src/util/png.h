@@ -11,7 +11,7 @@ namespace vantorel::util {
 
 // Encodes width x height RGBA pixels whose rows lie `stride` bytes apart. Speed over size:
 // zlib level 1 with the SUB filter costs a third of the default settings per page.
-Result<std::vector<uint8_t>> png_encode_rgba(const uint8_t* pixels, uint32_t width, uint32_t height, size_t stride);
+[[nodiscard]] Result<std::vector<uint8_t>> png_encode_rgba(const uint8_t* pixels, uint32_t width, uint32_t height, size_t stride);
 
 struct RgbaImage {
   uint32_t width = 0;
@@ -20,6 +20,6 @@ struct RgbaImage {
 };
 
 // Any PNG, converted to 8-bit RGBA.
-Result<RgbaImage> png_decode_rgba(std::span<const uint8_t> png);
+[[nodiscard]] Result<RgbaImage> png_decode_rgba(std::span<const uint8_t> png);
 
 }  // namespace vantorel::util

@@ -10,6 +10,6 @@ namespace vantorel::util {
 std::string sha256_hex(const void* data, size_t len);
 inline std::string sha256_hex(std::string_view s) { return sha256_hex(s.data(), s.size()); }
 // Errors: "open {path}: {reason}", "read {path}: {reason}".
-Result<std::string> sha256_file_hex(const std::string& path);
+[[nodiscard]] Result<std::string> sha256_file_hex(const std::string& path);
 
 }  // namespace vantorel::util

@@ -32,7 +32,7 @@ using Env = std::vector<std::pair<std::string, std::string>>;
 
 // Starts `program` with `args`, the inherited environment plus `extra_env`, and
 // standard input and output on /dev/null. The error is the reason it could not start.
-Result<Child> spawn(const std::string& program, const std::vector<std::string>& args, const Env& extra_env);
+[[nodiscard]] Result<Child> spawn(const std::string& program, const std::vector<std::string>& args, const Env& extra_env);
 
 struct Finished {
   int status = -1;  // exit status, -1 when ended by a signal
@@ -45,7 +45,7 @@ std::optional<Finished> run(const std::string& program, const std::vector<std::s
 // Hands a link to the desktop's handler (xdg-open) and returns without waiting; a
 // thread of its own reaps the child. The link is the handler's only argument, as
 // given: no shell ever sees it. The error is the reason it could not start.
-Status open_link(const std::string& link);
+[[nodiscard]] Status open_link(const std::string& link);
 // Replaces the handler program (found on PATH when it has no "/"), so tests start no browser.
 void set_link_opener(std::string program);
 

@@ -198,7 +198,7 @@ void on_destroy(GtkWidget*, gpointer) {
 // --- window placement ------------------------------------------------------
 
 // One coordinate of a placement request: a finite number within GTK's range, rounded.
-Result<int> coordinate(const Json& value, double low, const char* name) {
+[[nodiscard]] Result<int> coordinate(const Json& value, double low, const char* name) {
   constexpr double kHigh = 32767;
   if (!value.is_number()) return fail(fmt::format("window {} is not a number", name));
   double v = value.get<double>();
@@ -208,7 +208,7 @@ Result<int> coordinate(const Json& value, double low, const char* name) {
 
 // {op: "size"|"position", a, b} in logical pixels, which are GTK's own units. Under
 // Wayland the compositor ignores moves; the page ignores that, as it ignores refusals.
-Status place_window(GtkWindow* window, const char* text) {
+[[nodiscard]] Status place_window(GtkWindow* window, const char* text) {
   auto message = util::parse_json(text ? text : "");
   if (!message || !message->is_object()) return fail("malformed window request");
   const std::string op = message->value("op", "");

@@ -70,7 +70,7 @@ class Builder {
   Builder& setup(SetupHook hook);
 
   // Creates the window from the context; runs the set-up hook before returning.
-  Result<Application> build(context::Context ctx);
+  [[nodiscard]] Result<Application> build(context::Context ctx);
 
  private:
   Options options_;

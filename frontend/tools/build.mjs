@@ -1,6 +1,7 @@
 // Builds the front end into dist/: the boot page with its inline boot script, the main module,
 // the style sheet and the three modules loaded on demand. Also writes gen/manifest.json (content
-// types and the page's policy) and, with --cpp FILE, the C++ table of embedded assets.
+// types and the page's policy) and, with --cpp FILE, the C++ table of embedded assets and the
+// window's bridge script.
 //
 //   node tools/build.mjs [--cpp FILE]
 import * as esbuild from 'esbuild';
@@ -66,6 +67,13 @@ async function bundle() {
   return files;
 }
 
+// The shell injects the bridge as a user script; it is embedded as text, not served.
+async function bridgeScript() {
+  const source = await readFile(path.join(root, 'src/bridge.js'), 'utf8');
+  const { code } = await esbuild.transform(source, { minify: true, target: 'es2022', legalComments: 'none' });
+  return code.trim();
+}
+
 async function bootScript() {
   const source = await readFile(path.join(root, 'src/boot.js'), 'utf8');
   const { code } = await esbuild.transform(source, { minify: true, target: 'es2017', legalComments: 'none' });
@@ -118,7 +126,7 @@ async function main() {
   await writeFile(path.join(gen, 'manifest.json'), `${JSON.stringify(manifest, null, 2)}\n`);
   if (cppOut) {
     await mkdir(path.dirname(path.resolve(cppOut)), { recursive: true });
-    await writeFile(cppOut, cppAssetTable(assets));
+    await writeFile(cppOut, cppAssetTable(assets, await bridgeScript()));
   }
 }
 

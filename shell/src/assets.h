@@ -25,6 +25,9 @@ std::string_view content_security_policy();
 // The digests ("sha256-…") of the page's inline scripts that the policy admits.
 std::span<const std::string_view> page_script_digests();
 
+// The window's bridge script, injected before the page's own; NUL-terminated.
+std::string_view bridge_script();
+
 // The asset served at this path ("/" is the page); none when there is no such file.
 const Asset* find(std::string_view path);
 [[nodiscard]] Result<std::vector<uint8_t>> decode(const Asset& asset);

@@ -19,7 +19,8 @@ const test::PageTable kPages{{
     {2, "2 Methods\nThe trial ran in twelve homes.\n2.1 Participants\nResidents aged 70 or older.\n"},
     {3, "Statistical analysis\nWe compared the arms with mixed models, as the Methods describe.\n3 Results\n"
         "Of 171 residents, 150 were enrolled.\nFigure 1. Scores by week\n"},
-    {4, "Sensitivity analysis\nIt agreed.\n4 Discussion\nWarm light helped.\nReferences\n1. Okafor N. Sleep.\n"},
+    {4, "Sensitivity analysis\nIt agreed.\nSafety\nCosts\n4 Discussion\nWarm light helped.\nReferences\n"
+        "1. Okafor N. Sleep.\n"},
 }};
 
 std::vector<types::Section> article() {
@@ -79,6 +80,9 @@ TEST(TocLevelsOutline, LevelsAndMissedHeadings) {
         {"12", 4, 0},
         {"Discussion", 4, 0}},
        article_rows({1, 0, 0, 0, 0, 1, 0})},
+      {"a title of six characters is placed, one of five is not",
+       {{"Introduction", 1, 0}, {"Methods", 2, 0}, {"Safety", 4, 1}, {"Costs", 4, 1}},
+       with_inserted(article_rows({1, 1, 0, 0, 0, 0, 0}), 5, {"Safety", 4, 2, 1.0f, ""})},
   };
   for (const auto& c : cases) {
     auto sections = article();

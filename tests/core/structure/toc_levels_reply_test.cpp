@@ -109,7 +109,7 @@ const test::PageTable kPages{{
         "Sleep diaries were kept by the residents\n"},
     {2, "Materials and methods\n2.1 Participants\nResidents aged 70.\n2.2 Procedures\nLamps were replaced.\n"
         "Inclusion criteria:\n1. Aged 70 or older\nStatistical analysis was done in R with mixed models throughout\n"
-        "Aims\n"},
+        "Aims\nSafety\nCosts\n"},
     {3, "3 Results\nOf 171 residents, 150 were enrolled.\nSleep diaries each week\nFigure 1. Scores by week\n"
         "References\n"},
     {4, "Sensitivity one\nSensitivity two\nSensitivity three\nSensitivity four\nSensitivity five\n"
@@ -168,6 +168,9 @@ TEST(TocLevelsReply, LevelsRolesAndNewHeadings) {
         {"Unprinted heading", 1, "other"},
         {"", 1, "other"}},
        article_rows()},
+      {"a heading of six characters is placed, one of five is not",
+       {{"Safety", 2, "other"}, {"Costs", 2, "other"}},
+       with_inserted(article_rows(), 4, {"Safety", 2, 2, 1.0f, "other"})},
   };
   for (const auto& c : cases) {
     auto sections = article();

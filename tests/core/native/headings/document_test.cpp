@@ -79,6 +79,32 @@ TEST(HeadingsRunning, LinesOnMoreThanTwoPagesUnlessASectionWord) {
   EXPECT_EQ(labels_of(test::detect(pages, bold)), (Labels{"Results", "Methods", "Results"}));
 }
 
+TEST(HeadingsRunning, RepeatedKeysByPagesAndLength) {
+  // Keys too short for a running line in the page margins: only their repeats count.
+  struct Case {
+    const char* label;
+    uint32_t pages;
+    bool heading;
+  } cases[] = {
+      {"Falls", 2, true},
+      {"Falls", 3, false},
+      {"Arm A", 3, false},  // a key of four characters
+      {"Q & As", 3, true},  // of three
+  };
+  for (const auto& c : cases) {
+    test::TablePages pages;
+    native::headings::BoldLines bold;
+    for (uint32_t page = 1; page <= c.pages; ++page) {
+      PageBuilder b;
+      b.prose(3).line(c.label, kGap).prose(4);
+      pages.add(page, b.rows());
+      bold.emplace_back(page, c.label);
+    }
+    EXPECT_EQ(labels_of(test::detect(pages, bold)), c.heading ? Labels(c.pages, c.label) : Labels{})
+        << c.label << " on " << c.pages << " pages";
+  }
+}
+
 TEST(HeadingsDebug, DecisionLinesUnderTheSwitch) {
   PageBuilder b;
   b.line("Methods", 0).prose(3).line("Sleep outcomes", kGap, test::kLeft, 0.3f, 0.004f).prose(3);

@@ -13,6 +13,13 @@ using test::PageBuilder;
 
 constexpr float kGap = 0.03f;  // twice the line spacing: a line with space above
 
+const std::string kTwelveWords = "2 Sleep and mood of the residents in twelve homes over winter";
+const std::string kThirteenWords = "2 Sleep and mood of the residents in twelve homes over two winters";
+const std::string kNinetyChars =
+    "2 Nocturnal wakefulness, daytime sleepiness and evening agitation among elderly inpatients";
+const std::string kNinetyOneChars =
+    "2 Nocturnal wakefulness, daytime sleepiness and evening agitation among elderly outpatients";
+
 struct Case {
   const char* name;
   PageBuilder page;
@@ -45,6 +52,11 @@ TEST(HeadingsFind, SignalsVerdictAndRejections) {
       {"more than 12 words",
        around("Sleep outcomes in the homes of the trial over the weeks of the study", kGap, 0.1f, 0.8f),
        "Sleep outcomes in the homes of the trial over the weeks of the study", true, 0},
+      // Full-width bold numbered lines: only their length decides.
+      {"numbered, 12 words", around(kTwelveWords, kGap, 0.1f, 0.8f), kTwelveWords, true, 0.9f},
+      {"numbered, 13 words", around(kThirteenWords, kGap, 0.1f, 0.8f), kThirteenWords, true, 0},
+      {"numbered, 90 characters", around(kNinetyChars, kGap, 0.1f, 0.8f), kNinetyChars, true, 0.9f},
+      {"numbered, 91 characters", around(kNinetyOneChars, kGap, 0.1f, 0.8f), kNinetyOneChars, true, 0},
   };
   {
     PageBuilder b;  // centred in the column, with space above and below

@@ -59,11 +59,19 @@ TEST(ligature_judge, OddCharacterStandsForTheLigatureOfKnownWords) {
   EXPECT_TRUE(judged({"the e-ect of di-erent sta- e-ects " + std::string(kFiller)}, false).empty());
 }
 
+const std::string kEffects =
+    "the e\u25A0ect of di\u25A0erent e\u25A0ects di\u25A0erence e\u25A0orts " + std::string(kFiller);
+
 TEST(ligature_judge, TallyAboveTwiceTheSpotsIsNeverAccepted) {
-  const std::string body =
-      "the e\u25A0ect of di\u25A0erent e\u25A0ects di\u25A0erence e\u25A0orts " + std::string(kFiller);
-  EXPECT_EQ(judged({body + repeat("\u25A0", 5)}, false), (Pairs{{U'\u25A0', "ff"}}));
-  EXPECT_TRUE(judged({body + repeat("\u25A0", 6)}, false).empty());
+  EXPECT_EQ(judged({kEffects + repeat("\u25A0", 5)}, false), (Pairs{{U'\u25A0', "ff"}}));
+  EXPECT_TRUE(judged({kEffects + repeat("\u25A0", 6)}, false).empty());
+}
+
+TEST(ligature_judge, BestReadingMustComeNearTheDocumentsOwnWords) {
+  // A common word repeated raises the document's mean word score: the "ff" readings
+  // stay within the slack below it with 25 more, and fall outside it with 35.
+  EXPECT_EQ(judged({kEffects + repeat("the", 25)}, false), (Pairs{{U'\u25A0', "ff"}}));
+  EXPECT_TRUE(judged({kEffects + repeat("the", 35)}, false).empty());
 }
 
 TEST(ligature_judge, PrefilterWantsSpotsInsideWords) {
@@ -127,6 +135,10 @@ const std::string kCapitalBase = "abfide xyfiqo mnfiru " + std::string(kFiller);
 TEST(ligature_judge, AsciiCapitalWithLargeMarginNeedsNoDictionary) {
   EXPECT_EQ(judged({kCapitalBase + "abCqo xyCde mnCqo"}, true), (Pairs{{U'C', "fi"}}));
   EXPECT_TRUE(judged({kCapitalBase + "abCqo xyCde"}, true).empty());  // fewer than three spots
+  // The document spelling the plain reading abcqo narrows the margin: three times it
+  // stays large, four times it is small and, with no reading a known word, nothing is taken.
+  EXPECT_EQ(judged({kCapitalBase + repeat("abcqo", 3) + "abCqo xyCde mnCqo"}, true), (Pairs{{U'C', "fi"}}));
+  EXPECT_TRUE(judged({kCapitalBase + repeat("abcqo", 4) + "abCqo xyCde mnCqo"}, true).empty());
 }
 
 TEST(ligature_judge, AsciiCapitalWithSmallMarginNeedsDictionarySupport) {

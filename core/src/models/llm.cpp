@@ -1,7 +1,9 @@
 #include "models/llm.h"
 
 #include <algorithm>
+#include <charconv>
 #include <chrono>
+#include <cmath>
 #include <mutex>
 
 #include <fmt/format.h>
@@ -37,6 +39,9 @@ std::string endpoint(std::string_view base, std::string_view path) {
 }
 
 constexpr float kChatTemperature = 0.1f;
+// The model server runs on this machine: its calls, page images included, never go
+// through a proxy the environment names.
+constexpr const char* kLoopbackHosts = "127.0.0.1,localhost,::1";
 
 std::chrono::milliseconds total_timeout(const VlmConfig& cfg) {
   // Far beyond any real setting, and safe to multiply.
@@ -44,16 +49,44 @@ std::chrono::milliseconds total_timeout(const VlmConfig& cfg) {
   return std::chrono::milliseconds(std::min(cfg.timeout_secs, kMaxSecs) * 1000);
 }
 
-// The body of a JSON-answering chat request; nlohmann writes members in key order.
-Json chat_body(const VlmConfig& cfg, const Json& messages, float temperature, bool stream) {
-  Json body{{"format", "json"},
-            {"messages", messages},
+http::Request server_post(std::string_view base, std::string_view path, const Json& body,
+                          std::optional<std::chrono::milliseconds> timeout) {
+  auto req = http::json_post(endpoint(base, path), util::dump(body), timeout);
+  req.no_proxy = kLoopbackHosts;
+  return req;
+}
+
+// A chat body without "format"; nlohmann writes members in key order.
+Json plain_body(const VlmConfig& cfg, const Json& messages, Json options, bool stream) {
+  Json body{{"messages", messages},
             {"model", cfg.model},
-            {"options", {{"num_ctx", cfg.num_ctx}, {"temperature", util::f32(temperature)}}},
+            {"options", std::move(options)},
             {"stream", stream},
             {"think", false}};
   if (cfg.keep_alive) body["keep_alive"] = *cfg.keep_alive;
   return body;
+}
+
+// The body of a JSON-answering chat request.
+Json chat_body(const VlmConfig& cfg, const Json& messages, float temperature, bool stream) {
+  Json body = plain_body(cfg, messages, {{"num_ctx", cfg.num_ctx}, {"temperature", util::f32(temperature)}}, stream);
+  body["format"] = "json";
+  return body;
+}
+
+Json image_message(const std::vector<uint8_t>& image, const std::string& prompt) {
+  return Json::array({Json{{"content", prompt},
+                           {"images", Json::array({util::base64_encode(image.data(), image.size())})},
+                           {"role", "user"}}});
+}
+
+// A finite decimal number filling the whole text, read alike in every locale.
+std::optional<float> parse_temperature(std::string_view s) {
+  if (s.starts_with('+') && !s.starts_with("+-")) s.remove_prefix(1);
+  float v = 0;
+  auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v, std::chars_format::general);
+  if (ec != std::errc() || end != s.data() + s.size() || !std::isfinite(v)) return std::nullopt;
+  return v;
 }
 
 // "message" -> "content" when it is a text, else empty.
@@ -75,6 +108,23 @@ uint64_t count_of(const Json& reply, const char* key) {
 std::string exchange_error(const http::Error& err, std::string_view sending, std::string_view reading) {
   if (err.kind == http::Error::Kind::client) return err.text;
   return fmt::format("{}: {}", err.after_head ? reading : sending, err.text);
+}
+
+// One whole chat exchange; the reply's content text, possibly empty.
+Result<std::string> chat_content(const VlmConfig& cfg, const Json& body) {
+  std::string text;
+  auto head = http::stream(server_post(cfg.url, "/api/chat", body, total_timeout(cfg)), [&](std::string_view piece) {
+    text.append(piece);
+    return true;
+  });
+  // A reply cut off by the time-out or the connection is an unreadable reply.
+  if (!head) return fail(exchange_error(head.error(), "VLM request failed (is the model server running?)",
+                                        "VLM response parse"));
+  if (!head->success()) return fail(fmt::format("VLM returned status {}", head->status_text()));
+  auto reply = util::parse_json(text);
+  if (!reply) return fail(fmt::format("VLM response parse: {}", reply.error()));
+  report_timing(*reply);
+  return content_of(*reply);
 }
 
 }  // namespace
@@ -100,11 +150,8 @@ VlmConfig::VlmConfig() {
   url = server_url_setting().value_or(kDefaultUrl);
   model = diag::env("VANTOREL_VLM_MODEL").value_or(kDefaultModel);
   temperature = passes >= 2 ? 0.45f : 0.0f;
-  if (auto t = diag::env("VANTOREL_VLM_TEMP")) {
-    char* end = nullptr;
-    float v = std::strtof(t->c_str(), &end);
-    if (!t->empty() && end == t->c_str() + t->size()) temperature = v;
-  }
+  if (auto t = diag::env("VANTOREL_VLM_TEMP"))
+    if (auto v = parse_temperature(*t)) temperature = *v;
 }
 
 Result<Json> text_json(const VlmConfig& cfg, const std::string& prompt) {
@@ -112,35 +159,25 @@ Result<Json> text_json(const VlmConfig& cfg, const std::string& prompt) {
 }
 
 Result<Json> vision_json(const VlmConfig& cfg, const std::vector<uint8_t>& image, const std::string& prompt) {
-  Json message{{"content", prompt},
-               {"images", Json::array({util::base64_encode(image.data(), image.size())})},
-               {"role", "user"}};
-  return post_chat(cfg, Json::array({std::move(message)}), cfg.temperature);
+  return post_chat(cfg, image_message(image, prompt), cfg.temperature);
+}
+
+Result<std::string> vision_text(const VlmConfig& cfg, const std::vector<uint8_t>& image, const std::string& prompt,
+                                uint32_t token_limit) {
+  Json options{{"num_ctx", cfg.num_ctx}, {"num_predict", token_limit}, {"temperature", util::f32(cfg.temperature)}};
+  return chat_content(cfg, plain_body(cfg, image_message(image, prompt), std::move(options), false));
 }
 
 Result<Json> post_chat(const VlmConfig& cfg, const Json& messages, float temperature) {
-  auto req = http::json_post(endpoint(cfg.url, "/api/chat"), util::dump(chat_body(cfg, messages, temperature, false)),
-                             total_timeout(cfg));
-  std::string body;
-  auto head = http::stream(req, [&](std::string_view piece) {
-    body.append(piece);
-    return true;
-  });
-  // A reply cut off by the time-out or the connection is an unreadable reply.
-  if (!head) return fail(exchange_error(head.error(), "VLM request failed (is the model server running?)",
-                                        "VLM response parse"));
-  if (!head->success()) return fail(fmt::format("VLM returned status {}", head->status_text()));
-  auto reply = util::parse_json(body);
-  if (!reply) return fail(fmt::format("VLM response parse: {}", reply.error()));
-  report_timing(*reply);
-  return parse_embedded_json(content_of(*reply));
+  auto content = chat_content(cfg, chat_body(cfg, messages, temperature, false));
+  if (!content) return fail(content.error());
+  return parse_embedded_json(*content);
 }
 
 Result<Json> chat_json(const VlmConfig& cfg, const Json& messages) { return post_chat(cfg, messages, kChatTemperature); }
 
 Result<Json> chat_json_streamed(const VlmConfig& cfg, const Json& messages, const TextChannel& channel) {
-  auto req = http::json_post(endpoint(cfg.url, "/api/chat"),
-                             util::dump(chat_body(cfg, messages, kChatTemperature, true)), total_timeout(cfg));
+  auto req = server_post(cfg.url, "/api/chat", chat_body(cfg, messages, kChatTemperature, true), total_timeout(cfg));
   std::string reply;
   std::optional<std::string> ended;  // why a line ended the call
   auto head = http::stream_lines(req, [&](std::string_view line) {
@@ -170,12 +207,48 @@ Result<Json> chat_json_streamed(const VlmConfig& cfg, const Json& messages, cons
   return parse_embedded_json(reply);
 }
 
-// Until the recovery ladder lands, the reply must be one JSON object as a whole.
 Result<Json> parse_embedded_json(std::string_view reply) {
-  if (reply.find('{') == std::string_view::npos) return fail("model returned no JSON object");
-  auto j = util::parse_json(util::trim(reply));
-  if (j && j->is_object()) return std::move(*j);
+  const size_t open = reply.find('{');
+  if (open == std::string_view::npos) return fail("model returned no JSON object");
+  const size_t close = reply.rfind('}');
+  if (close != std::string_view::npos && close > open)
+    if (auto j = util::parse_json(reply.substr(open, close - open + 1))) return std::move(*j);
+  // A reply cut off before its end: close what it left open.
+  const std::string_view tail = reply.substr(open);
+  if (auto j = balance_and_close(tail)) return std::move(*j);
+  const size_t last = tail.rfind('}');
+  if (last != std::string_view::npos)
+    if (auto j = balance_and_close(tail.substr(0, last + 1))) return std::move(*j);
   return fail("model JSON parse failed (unrepairable)");
+}
+
+std::optional<Json> balance_and_close(std::string_view fragment) {
+  std::string open;  // the brackets still open, innermost last
+  bool in_string = false;
+  bool escaped = false;
+  for (char c : fragment) {
+    if (in_string) {
+      if (escaped)
+        escaped = false;
+      else if (c == '\\')
+        escaped = true;
+      else if (c == '"')
+        in_string = false;
+    } else if (c == '"') {
+      in_string = true;
+    } else if (c == '{' || c == '[') {
+      open += c;
+    } else if ((c == '}' && open.ends_with('{')) || (c == ']' && open.ends_with('['))) {
+      open.pop_back();
+    }
+  }
+  std::string out(util::trim_end(fragment));
+  if (in_string) out += '"';
+  for (auto t = util::trim_end(out); t.ends_with(','); t = util::trim_end(out)) out.resize(t.size() - 1);
+  for (auto it = open.rbegin(); it != open.rend(); ++it) out += *it == '{' ? '}' : ']';
+  auto j = util::parse_json(out);
+  if (!j) return std::nullopt;
+  return std::move(*j);
 }
 
 void report_timing(const Json& reply) {
@@ -193,13 +266,9 @@ void report_timing(const Json& reply) {
 }
 
 Status warm(const VlmConfig& cfg, const Json& messages) {
-  Json body{{"keep_alive", cfg.keep_alive.value_or("10m")},
-            {"messages", messages},
-            {"model", cfg.model},
-            {"options", {{"num_ctx", cfg.num_ctx}, {"num_predict", 1}, {"temperature", 0.0}}},
-            {"stream", false},
-            {"think", false}};
-  auto req = http::json_post(endpoint(cfg.url, "/api/chat"), util::dump(body), total_timeout(cfg));
+  Json body = plain_body(cfg, messages, {{"num_ctx", cfg.num_ctx}, {"num_predict", 1}, {"temperature", 0.0}}, false);
+  body["keep_alive"] = cfg.keep_alive.value_or("10m");
+  auto req = server_post(cfg.url, "/api/chat", body, total_timeout(cfg));
   auto head = http::stream(req, [](std::string_view) { return true; });
   if (!head) {
     if (head.error().kind == http::Error::Kind::client) return fail(head.error().text);
@@ -210,15 +279,13 @@ Status warm(const VlmConfig& cfg, const Json& messages) {
 }
 
 bool model_present(const std::string& base_url, const std::string& model) {
-  auto req = http::json_post(endpoint(base_url, "/api/show"), util::dump(Json{{"model", model}}),
-                             std::chrono::seconds(10));
-  auto res = http::stream(req, [](std::string_view) { return true; });
+  auto res = http::stream(server_post(base_url, "/api/show", Json{{"model", model}}, std::chrono::seconds(10)),
+                          [](std::string_view) { return true; });
   return res && res->has_status && res->success();
 }
 
 Status pull_model(const std::string& base_url, const std::string& model, const PullProgress& progress) {
-  auto req = http::json_post(endpoint(base_url, "/api/pull"), util::dump(Json{{"model", model}, {"stream", true}}),
-                             std::nullopt);
+  auto req = server_post(base_url, "/api/pull", Json{{"model", model}, {"stream", true}}, std::nullopt);
   std::optional<std::string> server_error;
   auto head = http::stream_lines(req, [&](std::string_view line) {
     auto j = util::parse_json(util::trim(line));

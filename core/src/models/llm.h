@@ -37,14 +37,22 @@ using TextChannel = std::function<void(const std::string& piece)>;
 // One chat exchange without streaming; the JSON object recovered from the reply's content.
 [[nodiscard]] Result<Json> post_chat(const VlmConfig& cfg, const Json& messages, float temperature);
 [[nodiscard]] Result<Json> text_json(const VlmConfig& cfg, const std::string& prompt);
-[[nodiscard]] Result<Json> vision_json(const VlmConfig& cfg, const std::vector<uint8_t>& image, const std::string& prompt);
+[[nodiscard]] Result<Json> vision_json(const VlmConfig& cfg, const std::vector<uint8_t>& image,
+                                       const std::string& prompt);
+// The reply to an image prompt as plain text, untrimmed (possibly empty), at most
+// `token_limit` tokens.
+[[nodiscard]] Result<std::string> vision_text(const VlmConfig& cfg, const std::vector<uint8_t>& image,
+                                              const std::string& prompt, uint32_t token_limit);
 // The front end's chat: the messages as given, at temperature 0.1.
 [[nodiscard]] Result<Json> chat_json(const VlmConfig& cfg, const Json& messages);
 // The same, streamed: each non-empty piece of the reply goes to the channel as it
 // arrives (before the call returns); the result is the object in the whole reply.
 [[nodiscard]] Result<Json> chat_json_streamed(const VlmConfig& cfg, const Json& messages, const TextChannel& channel);
-// The JSON object in a model's reply text.
+// The JSON object in a model's reply text, repaired when the reply was cut off.
 [[nodiscard]] Result<Json> parse_embedded_json(std::string_view reply);
+// A fragment starting at "{" closed where it was cut off: an open string, trailing
+// commas, open brackets. Nothing when even that does not parse.
+std::optional<Json> balance_and_close(std::string_view fragment);
 // Prints the reply's token counts and times when VANTOREL_LLM_TIMING is set.
 void report_timing(const Json& reply);
 // One short request so the server loads the model; the error is for the log only.

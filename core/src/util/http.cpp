@@ -145,6 +145,7 @@ Outcome<Head> perform(const Request& req, const BodySink& sink, const HeadSink* 
   if (req.connect_timeout)
     curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(req.connect_timeout->count()));
   if (!req.user_agent.empty()) curl_easy_setopt(c, CURLOPT_USERAGENT, req.user_agent.c_str());
+  if (!req.no_proxy.empty()) curl_easy_setopt(c, CURLOPT_NOPROXY, req.no_proxy.c_str());
   if (req.method != "GET") {
     curl_easy_setopt(c, CURLOPT_POSTFIELDS, req.body.data());
     curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(req.body.size()));

@@ -22,6 +22,9 @@ struct Request {
   std::optional<std::chrono::milliseconds> connect_timeout;
   bool follow_redirects = false;
   std::string user_agent;
+  // Hosts reached directly even when the environment names a proxy
+  // ("127.0.0.1,localhost"); empty = the environment decides.
+  std::string no_proxy;
 };
 
 // A POST with a JSON body.

@@ -2,15 +2,18 @@
 // pieces, and the error text of every way a reply can go wrong.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 
+#include "env_var.h"
 #include "loopback.h"
 #include "models/llm.h"
 
 namespace llm = vantorel::llm;
 using nlohmann::json;
 using vantorel::Json;
+using vantorel::test::EnvVar;
 using vantorel::test::LoopbackServer;
 using vantorel::test::ModelStandin;
 
@@ -93,6 +96,82 @@ TEST(llm_chat, TextAndImagePromptsGoAsOneUserMessage) {
   const json image_message = {{{"content", "look"}, {"images", {"iVBORw=="}}, {"role", "user"}}};
   EXPECT_EQ(reqs[1]["body"]["messages"], image_message);
   EXPECT_NEAR(reqs[1]["body"]["options"]["temperature"].get<double>(), 0.3, 1e-6);
+}
+
+TEST(llm_chat, ImagePromptsAnsweredAsPlainText) {
+  json chat = json::array({
+      {{"contains", "cells"}, {"reply", "  | a | b |\n"}},
+      {{"contains", "blank"}, {"reply", ""}},
+      {{"contains", "no message"}, {"body", "{\"done\": true}"}},
+      {{"contains", "garbage"}, {"body", "<html>busy</html>"}},
+      {{"contains", "busy"}, {"status", 503}},
+  });
+  ModelStandin s(json{{"models", kModels}, {"chat", chat}});
+  auto cfg = cfg_for(s.url());
+  cfg.temperature = 0.3f;
+  cfg.num_ctx = 4096;
+  const std::vector<uint8_t> png = {0x89, 'P', 'N', 'G'};
+  struct Case {
+    const char* prompt;
+    std::string expect;  // the reply, or the error text (a prefix when it ends in ": ")
+  };
+  for (const Case& c : {Case{"read the cells", "  | a | b |\n"}, Case{"blank", ""}, Case{"no message", ""},
+                        Case{"garbage", "VLM response parse: "},
+                        Case{"busy", "VLM returned status 503 Service Unavailable"}}) {
+    auto r = llm::vision_text(cfg, png, c.prompt, 300);
+    std::string got = r ? *r : r.error();
+    if (c.expect.ends_with(": "))
+      EXPECT_TRUE(got.starts_with(c.expect) && got.size() > c.expect.size()) << c.prompt << ": " << got;
+    else
+      EXPECT_EQ(got, c.expect) << c.prompt;
+  }
+  EXPECT_EQ(s.requests().front()["body"],
+            (json{{"messages", {{{"content", "read the cells"}, {"images", {"iVBORw=="}}, {"role", "user"}}}},
+                  {"model", "gemma4:12b"},
+                  {"options", {{"num_ctx", 4096}, {"num_predict", 300}, {"temperature", 0.3}}},
+                  {"stream", false},
+                  {"think", false}}));
+}
+
+TEST(llm_chat, AReplyCutShortByTheModelIsRepaired) {
+  json chat = json::array({{{"contains", "cut"}, {"reply", "{\"a\": [1, 2"}, {"chunk_chars", 4}}});
+  ModelStandin s(json{{"models", kModels}, {"chat", chat}});
+  Pieces p;
+  for (const auto& r : {llm::chat_json(cfg_for(s.url()), user("cut")),
+                        llm::chat_json_streamed(cfg_for(s.url()), user("cut"), p.channel())}) {
+    ASSERT_TRUE(r) << r.error();
+    EXPECT_EQ(*r, (Json{{"a", {1, 2}}}));
+  }
+}
+
+// Loopback calls, page images included, stay on this machine whatever proxy the
+// environment names.
+TEST(llm_chat, NoCallGoesThroughAProxy) {
+  std::atomic<int> proxied = 0;
+  LoopbackServer proxy;
+  proxy.server.set_pre_routing_handler([&](const httplib::Request&, httplib::Response& res) {
+    ++proxied;
+    res.status = 502;
+    return httplib::Server::HandlerResponse::Handled;
+  });
+  proxy.start();
+  std::vector<std::unique_ptr<EnvVar>> env;
+  for (const char* name : {"http_proxy", "https_proxy", "HTTPS_PROXY", "ALL_PROXY", "all_proxy"})
+    env.push_back(std::make_unique<EnvVar>(name, proxy.url()));
+  for (const char* name : {"no_proxy", "NO_PROXY"}) env.push_back(std::make_unique<EnvVar>(name, ""));
+
+  ModelStandin s(json{{"models", kModels}, {"default", {{"json", {{"a", 1}}}}}});
+  auto cfg = cfg_for(s.url());
+  Pieces p;
+  EXPECT_TRUE(llm::text_json(cfg, "q"));
+  EXPECT_TRUE(llm::vision_json(cfg, {1, 2}, "q"));
+  EXPECT_TRUE(llm::vision_text(cfg, {1, 2}, "q", 10));
+  EXPECT_TRUE(llm::chat_json_streamed(cfg, user("q"), p.channel()));
+  EXPECT_TRUE(llm::warm(cfg, user("ok")));
+  EXPECT_TRUE(llm::model_present(s.url(), "gemma4:12b"));
+  EXPECT_TRUE(llm::pull_model(s.url(), "glm-ocr:q8_0", [](uint64_t, uint64_t) {}));
+  EXPECT_EQ(proxied, 0);
+  EXPECT_EQ(s.requests().size(), 7u);
 }
 
 TEST(llm_chat, StreamedPiecesGoOutInOrderAndNoiseIsSkipped) {
@@ -221,10 +300,12 @@ TEST(llm_chat, TimingLineOnlyWhenAsked) {
   ASSERT_TRUE(llm::chat_json(cfg, user("q")));
   Pieces p;
   ASSERT_TRUE(llm::chat_json_streamed(cfg, user("q"), p.channel()));  // streamed replies print nothing
+  ASSERT_TRUE(llm::vision_text(cfg, {1}, "q", 10));
   unsetenv("VANTOREL_LLM_TIMING");
-  EXPECT_EQ(testing::internal::GetCapturedStderr(),
-            "[llm] read 12 tokens in 0.1 s (100 tok/s) \u00b7 wrote 3 tokens in 0.0 s (3000000000.0 tok/s) "
-            "\u00b7 load 0.3 s\n");
+  const std::string line =
+      "[llm] read 12 tokens in 0.1 s (100 tok/s) \u00b7 wrote 3 tokens in 0.0 s (3000000000.0 tok/s) "
+      "\u00b7 load 0.3 s\n";
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), line + line);
 }
 
 }  // namespace

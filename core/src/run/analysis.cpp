@@ -142,7 +142,7 @@ class TextPath {
 
   void abstract_stage() {
     c_.observer.status("Checking the abstract…");
-    auto checked = c_.readers.abstract_check(c_.cfg, c_.texts, c_.runs, doc_.abstract_text);
+    auto checked = c_.readers.abstract_check(c_.cfg, c_.runs, doc_.abstract_text);
     // The model's abstract replaces the rules one only when the two disagree.
     if (checked && checked->grounded && !checked->check.agreed) {
       input_ = native::structure::read_with(c_.texts, c_.runs, &c_.signals, *checked->grounded);

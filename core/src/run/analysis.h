@@ -46,8 +46,7 @@ struct RunOutcome {
 struct Readers {
   std::function<Result<docmap::DocMap>(const std::vector<pdf::PageImage>&, const llm::VlmConfig&, Observer&)>
       page_map = docmap::build;
-  std::function<std::optional<abstract_llm::Checked>(const llm::VlmConfig&, const pages::Texts&,
-                                                     const pages::Runs&, std::string_view)>
+  std::function<std::optional<abstract_llm::Checked>(const llm::VlmConfig&, const pages::Runs&, std::string_view)>
       abstract_check = abstract_llm::check;
   std::function<std::optional<em_cover::Reading>(const llm::VlmConfig&, const pdf::Bytes&)> cover_page =
       em_cover::vision_read;

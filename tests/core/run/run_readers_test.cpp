@@ -9,16 +9,14 @@ namespace vantorel::analysis {
 namespace {
 
 struct Seen {
-  size_t abstract_texts = 0;
   size_t abstract_runs = 0;
   uint32_t cover_width = 0;
 };
 
 Readers doubles(Seen& seen) {
   Readers r;
-  r.abstract_check = [&seen](const llm::VlmConfig&, const pages::Texts& texts, const pages::Runs& runs,
+  r.abstract_check = [&seen](const llm::VlmConfig&, const pages::Runs& runs,
                              std::string_view) -> std::optional<abstract_llm::Checked> {
-    seen.abstract_texts = texts.size();
     seen.abstract_runs = runs.size();
     return abstract_llm::Checked{crosscheck::AbstractCheck{0, 4, true, false, false}, "Lines of seventy-five."};
   };
@@ -79,11 +77,10 @@ TEST_F(analysis_run_readers, TheCoverPageIsReadFromARenderAtThreeTimesAndItsAuth
   EXPECT_EQ(counts["title"], "Line 1 of seventy-five.");  // the structure's own title stands over the cover's
 }
 
-TEST_F(analysis_run_readers, TheAbstractCheckSeesTextsAndRunsAndRidesOnTheNextCrosscheck) {
+TEST_F(analysis_run_readers, TheAbstractCheckSeesTheRunsAndRidesOnTheNextCrosscheck) {
   Seen seen;
   auto run = test::analyse(*bytes_, *pages_, doubles(seen));
   ASSERT_TRUE(run.outcome) << run.outcome.error();
-  EXPECT_EQ(seen.abstract_texts, 60u);
   EXPECT_EQ(seen.abstract_runs, 60u);
   auto checks = test::payloads(run.events, "crosscheck");
   ASSERT_GE(checks.size(), 2u);

@@ -24,11 +24,12 @@ struct Analysed {
 };
 
 inline Analysed analyse(const pdf::Bytes& bytes, const std::vector<pdf::PageImage>& pages,
-                        const analysis::Readers& readers = {}, analysis::RunOptions options = {}) {
+                        const analysis::Readers& readers = {}, analysis::RunOptions options = {},
+                        const llm::VlmConfig& cfg = {}) {
   host::Host host;
   pipeline::Window window(host.app());
   auto n = static_cast<uint16_t>(pages.size());
-  auto outcome = analysis::run(bytes, pages, n, n, llm::VlmConfig{}, options, window, readers);
+  auto outcome = analysis::run(bytes, pages, n, n, cfg, options, window, readers);
   return {std::move(outcome), host.events()};
 }
 

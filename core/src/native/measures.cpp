@@ -5,6 +5,7 @@
 
 #include "native/article/view_measures.h"
 #include "util/floats.h"
+#include "util/regex.h"
 #include "util/unicode.h"
 
 namespace vantorel::native::article {
@@ -46,6 +47,18 @@ float text_height(const pages::Runs& pages) {
 float pitch_of(std::span<const lines::Line> lines) {
   const std::vector<lines::Line> long_lines = prose_lines(lines);
   return util::upper_median(long_lines.size() < 4 ? line_gaps(lines) : line_gaps(long_lines)).value_or(0.02f);
+}
+
+bool page_footer(std::string_view text) {
+  static const util::Regex re(R"((?i)^\s*(?:page\s+)?\d{1,3}(?:\s+of\s+\d{1,3})?\s*$)");
+  return re.test(text);
+}
+
+bool numeric_row(std::string_view text) {
+  const std::vector<std::string_view> tokens = util::words(text);
+  const auto with_digit = std::ranges::count_if(
+      tokens, [](std::string_view t) { return t.find_first_of("0123456789") != std::string_view::npos; });
+  return tokens.size() >= 4 && 3 * static_cast<size_t>(with_digit) >= tokens.size();
 }
 
 // Stand-ins until the display extents land: no regions, and a box with nothing

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string_view>
 #include <vector>
 
 #include "native/lines/lines.h"
@@ -41,6 +42,10 @@ float text_height(const pages::Runs& pages);
 // Median gap between the tops of consecutive lines (of the prose lines when a page
 // has enough of them); 0.02 when no gap is plausible.
 float pitch_of(std::span<const lines::Line> lines);
+// A page number standing alone: "12", "Page 3", "3 of 10".
+bool page_footer(std::string_view text);
+// At least four words, and at least a third of them hold an ASCII digit.
+bool numeric_row(std::string_view text);
 
 // Figure artwork and table regions of the document, in page then line order.
 std::vector<PageBox> figure_artwork(const pages::Runs& pages);

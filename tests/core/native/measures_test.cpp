@@ -7,6 +7,8 @@ namespace {
 
 using namespace vantorel;
 using native::article::continues_sentence;
+using native::article::numeric_row;
+using native::article::page_footer;
 using native::article::pitch_of;
 using native::article::text_height;
 using test::LineTable;
@@ -122,6 +124,29 @@ TEST(LineMeasures, PitchOf) {
   // Gaps of 2^-8 (below 0.004) and 0.0625 (above 0.06) are not pitches.
   EXPECT_EQ(pitch_of(at({{kShort, 0.125f}, {kShort, 0.12890625f}, {kShort, 0.19140625f}})), 0.02f);
   EXPECT_EQ(pitch_of({}), 0.02f);
+}
+
+TEST(LineMeasures, PageFooterIsAPageNumberStandingAlone) {
+  const std::pair<const char*, bool> cases[] = {
+      {"12", true},         {"Page 3", true},      {"3 of 10", true},        {"  PAGE 7 OF 9 ", true},
+      {"Page 1234", false}, {"12 pages", false},   {"Page", false},          {"1 of 1000", false},
+      {"p. 3", false},      {"12\nMethods", false}, {"", false},
+  };
+  for (const auto& [text, want] : cases) EXPECT_EQ(page_footer(text), want) << text;
+}
+
+TEST(LineMeasures, NumericRowNeedsFourWordsAThirdWithDigits) {
+  const std::pair<const char*, bool> cases[] = {
+      {"1.2 3.4 5.6 7.8", true},
+      {"Age 45 (12) years", true},               // two of four
+      {"Age (years) mean 45 SD 12", true},       // two of six
+      {"Age (years) mean sd 45 of 12", false},   // two of seven
+      {"age 45 years old", false},               // one of four
+      {"12 34 56", false},                       // three words
+      {"one two three four", false},
+      {"\xd9\xa1\xd9\xa2 \xd9\xa3 a b", false},  // Arabic-Indic digits are not ASCII digits
+  };
+  for (const auto& [text, want] : cases) EXPECT_EQ(numeric_row(text), want) << text;
 }
 
 }  // namespace

@@ -32,6 +32,9 @@ struct Checked {
   std::optional<crosscheck::AffiliationCheck> check;
 };
 
+// A page of an editorial system's cover sheet ("order of authors", "manuscript number").
+bool is_cover_page(std::string_view page_text);
+
 // The title text used to drop title fragments from model author lists.
 std::string title_text(std::string_view title, const pages::Runs& runs);
 

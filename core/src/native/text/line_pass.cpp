@@ -37,13 +37,6 @@ bool run_in_back(std::string_view t) {
   return re.test(t);
 }
 
-// A line holding only a label ("Figure 2", "Table S1."), which opens no caption.
-bool label_only(std::string_view t) {
-  static const util::Regex re(
-      R"((?i)^\s*(?:supplementary\s+)?(?:fig(?:ure)?|tab(?:le)?|scheme|box)\s*\.?\s*s?\d{1,2}[a-z]?\s*[.:|—–-]?\s*$)");
-  return re.test(t);
-}
-
 const util::Regex& section_prefix() {
   static const util::Regex re(R"(^\s*(?:\d{1,2}(?:\.\d{1,2})*(?:\.\s*|\s+)|[IVX]{1,5}\.\s+))");
   return re;
@@ -83,7 +76,7 @@ std::string head70(std::string_view t, size_t n = 70) { return std::string(util:
 bool table_caption_text(std::string_view t) {
   std::string_view s = util::trim_start(t);
   while (!s.empty() && (s.front() == ' ' || (s.front() >= '0' && s.front() <= '9'))) s.remove_prefix(1);
-  return util::to_lower(s.substr(0, std::min<size_t>(s.size(), 8))).starts_with("tab") && !label_only(t);
+  return util::to_lower(s.substr(0, std::min<size_t>(s.size(), 8))).starts_with("tab") && !label_only::re().test(t);
 }
 
 bool lower_starts_tab(std::string_view t) {
@@ -156,7 +149,7 @@ PageGeometry geometry_of(std::span<const Line> lines, std::span<const displays::
   for (const auto& [c, e] : extents) g.column_widths[c] = e.second - e.first > 0 ? e.second - e.first : 1.0f;
   for (size_t i = 0; i < lines.size(); ++i) {
     const std::string_view t = lines[i].text;
-    if (caption_start(t) && lower_starts_tab(t) && !label_only(t) && !article::continues_sentence(lines, i))
+    if (caption_start(t) && lower_starts_tab(t) && !label_only::re().test(t) && !article::continues_sentence(lines, i))
       g.boxes.push_back(article::extent(lines, i, {false, true, false}, text_height).box);
   }
   const uint32_t page = lines.empty() ? 0 : lines[0].page;
@@ -322,7 +315,7 @@ class Pass {
   bool caption_state(Page& p, size_t i, std::string_view t) {
     const Line& l = p.lines[i];
     if (caption_start(t) && !article::continues_sentence(p.lines, i)) {
-      p.caption_open = !label_only(t);
+      p.caption_open = !label_only::re().test(t);
       p.caption_column = l.column;
       return true;
     }

@@ -89,12 +89,26 @@ bool caption_start(std::string_view text) {
   static const Regex line_no(R"(^\s*\d{1,4}\s+(\p{L}))");
   static const Regex panel(
       R"((?i)^\s*(?:fig(?:ure)?s?|tab(?:le)?s?)\s*\.?\s*s?\d{1,2}\s*[a-z](?:\s*[-–,]\s*[a-z])*\s*\))");
-  static const Regex re(
-      R"((?i)^\s*(?:supplementary\s+)?(?:fig(?:ure)?|tab(?:le)?|scheme|box)\s*\.?\s*s?\d{1,2}[a-z]?(?:\s*[.:|—–-]|\s+(?:\(|(?-i:\p{Lu}))|\s*$))");
   std::string t = line_no.replace_first(text, "$1");
   if (panel.test(t)) return false;
-  return re.test(t);
+  return caption_open::re().test(t);
 }
+
+namespace caption_open {
+const util::Regex& re() {
+  static const Regex r(
+      R"((?i)^\s*(?:supplementary\s+)?(?:fig(?:ure)?|tab(?:le)?|scheme|box)\s*\.?\s*s?\d{1,2}[a-z]?(?:\s*[.:|—–-]|\s+(?:\(|(?-i:\p{Lu}))|\s*$))");
+  return r;
+}
+}  // namespace caption_open
+
+namespace label_only {
+const util::Regex& re() {
+  static const Regex r(
+      R"((?i)^\s*(?:supplementary\s+)?(?:fig(?:ure)?|tab(?:le)?|scheme|box)\s*\.?\s*s?\d{1,2}[a-z]?\s*[.:|—–-]?\s*$)");
+  return r;
+}
+}  // namespace label_only
 
 bool cell_like(std::string_view text) {
   static const Regex reference(

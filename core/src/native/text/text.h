@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "native/lines/lines.h"
+#include "util/regex.h"
 
 namespace vantorel::native::text {
 
@@ -20,6 +21,18 @@ std::string heading_key(std::string_view text);
 
 // Whether a line opens a figure, table, scheme or box caption.
 bool caption_start(std::string_view text);
+
+namespace caption_open {
+// A caption label at the start of a line, before any margin number or panel label is
+// set aside ("Figure 2.", "Table 1 Baseline", "Box 3").
+const util::Regex& re();
+}  // namespace caption_open
+
+namespace label_only {
+// A caption label standing alone on its line ("Figure 2", "Table S1."), which opens no caption.
+const util::Regex& re();
+}  // namespace label_only
+
 // Whether a line reads as a table cell rather than prose.
 bool cell_like(std::string_view text);
 // A numbered or IMRaD section heading that is not a back-matter heading.

@@ -1,10 +1,14 @@
-// vt-inspect input FILE: the native reading of a manuscript (the structure input), and
-// vt-inspect structure FILE: the structure record built from it; each as one line of JSON,
-// read from the pages as the analysis run receives them.
+// vt-inspect input FILE: the native reading of a manuscript (the structure input),
+// vt-inspect structure FILE: the structure record built from it, and
+// vt-inspect article FILE: the reading view assembled from it (aspects still in page
+// fractions, no citations); each as one line of JSON, read from the pages as the
+// analysis run receives them. ARTICLE_DEBUG=PAGE shows the reading view's line decisions.
 #include <cstdio>
 #include <functional>
 
+#include "article/article.h"
 #include "inspect.h"
+#include "native/article/article.h"
 #include "native/pages.h"
 #include "native/structure.h"
 #include "page_images.h"
@@ -41,8 +45,15 @@ int structure_main(const std::vector<std::string>& args) {
   });
 }
 
+int article_main(const std::vector<std::string>& args) {
+  return print_reading(args, "article", [](const auto& input, const auto& texts, const auto& runs) {
+    return article::to_json(native::article::build_inner(input, texts, runs));
+  });
+}
+
 const Registrar input_reg("input", "FILE", &input_main);
 const Registrar structure_reg("structure", "FILE", &structure_main);
+const Registrar article_reg("article", "FILE", &article_main);
 
 }  // namespace
 }  // namespace vantorel::inspect

@@ -179,12 +179,15 @@ std::vector<ArticleSection> sections_from_heads(std::span<const LocatedHead> hea
   return out;
 }
 
+bool abstract_or_summary_head(std::string_view head) {
+  if (text::is_abstract_heading(head)) return true;
+  std::string_view h = util::trim(head);
+  while (h.ends_with(':')) h.remove_suffix(1);
+  return util::equal_ascii_ci(h, "summary");
+}
+
 bool keep_section(const ArticleSection& section) {
-  if (!section.paragraphs.empty()) return true;
-  if (text::is_abstract_heading(section.head)) return false;
-  std::string_view head = util::trim(section.head);
-  while (head.ends_with(':')) head.remove_suffix(1);
-  return !util::equal_ascii_ci(head, "summary");
+  return !section.paragraphs.empty() || !abstract_or_summary_head(section.head);
 }
 
 std::vector<std::string> paragraph_words(std::string_view text) {

@@ -68,6 +68,8 @@ using HeadLocator = std::function<std::optional<LocatedHead>(const types::Sectio
 
 std::vector<LocatedHead> located_heads(std::span<const types::Section> headings, const HeadLocator& locate);
 std::vector<ArticleSection> sections_from_heads(std::span<const LocatedHead> heads);
+// An abstract heading, or "Summary" with or without colons.
+bool abstract_or_summary_head(std::string_view head);
 // False only for a section without paragraphs headed as an abstract or "Summary".
 bool keep_section(const ArticleSection& section);
 // The alnum keys of the words, empty keys left out.

@@ -144,6 +144,9 @@ TEST(Fields, AuthorsFromChoosesTheLongestReading) {
       {"John Smith et al", "Smith J, et al."},
       {"John Smith Et Al", ""},
       {"van der Berg, H., & Osei, P.", "van der Berg H, Osei P"},
+      // Control characters go, a no-break space stays (and so splits the family name).
+      {"Smith J, Jo\x01nes A\xc2\x85", "Smith J, Jones A"},
+      {"van\u00a0der Berg, H., & Osei, P.", "der Berg H, Osei P"},
   };
   for (const Authors& c : cases) EXPECT_EQ(fields::authors_from(c.text).authors, c.authors) << c.text;
 }

@@ -152,11 +152,6 @@ std::vector<PageLines> flow_pages(const pages::Runs& runs, uint32_t end_page, va
   return pages;
 }
 
-bool capital_start(std::string_view t) {
-  const char32_t c = util::first_char(t);
-  return (c >= U'A' && c <= U'Z') || (c >= 0xC0 && util::is_uppercase(c));
-}
-
 size_t words_in(std::span<const std::string> paragraphs) {
   size_t n = 0;
   for (const std::string& p : paragraphs) n += util::word_count(p);
@@ -172,7 +167,7 @@ void split_unheaded_introduction(std::vector<ArticleSection>& sections, std::spa
   std::vector<std::string>& paragraphs = sections[abstract_section].paragraphs;
   for (size_t i = abstract_paragraphs; i < paragraphs.size(); ++i) {
     const std::string& p = paragraphs[i];
-    if (p.empty() || !capital_start(p) || labelled.test(p)) continue;
+    if (p.empty() || !text::capital_start(p) || labelled.test(p)) continue;
     const std::span<const std::string> rest(paragraphs.begin() + static_cast<ptrdiff_t>(i), paragraphs.end());
     if (util::word_count(p) < kIntroWords || words_in(rest) < kIntroTotalWords) return;
     ArticleSection introduction{.head = "Introduction", .enumeration = {}, .paragraphs = {rest.begin(), rest.end()}};

@@ -35,11 +35,6 @@ bool ends_with_any(std::string_view text, std::string_view chars) {
 
 bool ends_sentence(std::string_view text) { return ends_with_any(text, ".?!"); }
 
-bool lower_start(std::string_view t) {
-  const char32_t c = util::first_char(t);
-  return (c >= U'a' && c <= U'z') || util::is_lowercase(c);
-}
-
 // The page's text column: (left, right) from the tenth and ninetieth percentile edges.
 struct Columns {
   std::vector<std::pair<float, float>> bounds;
@@ -246,10 +241,11 @@ class Flow {
     std::erase(t, '\x02');
     log_.hyphens_healed += util::count_u32(static_cast<size_t>(markers));
     const std::string_view so_far = util::trim_end(paragraph_);
-    if (so_far.ends_with('-') && lower_start(t)) {
+    const bool lower_start = util::is_lowercase(util::first_char(t));
+    if (so_far.ends_with('-') && lower_start) {
       paragraph_.resize(so_far.size());
       ++log_.hyphens_healed;
-    } else if (prev_hyphen_marker_ && lower_start(t)) {
+    } else if (prev_hyphen_marker_ && lower_start) {
       paragraph_.resize(so_far.size());
     }
     paragraph_ += t;

@@ -50,11 +50,6 @@ bool ends_with_any(std::string_view t, std::string_view chars) {
 
 using util::first_char;
 
-bool capital_start(std::string_view t) {
-  const char32_t c = first_char(t);
-  return (c >= U'A' && c <= U'Z') || (c >= 0xC0 && util::is_uppercase(c));
-}
-
 bool lower_start(std::string_view t) {
   const char32_t c = first_char(t);
   return (c >= U'a' && c <= U'z') || (c >= 0xAA && util::is_lowercase(c));

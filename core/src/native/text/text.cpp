@@ -85,6 +85,11 @@ std::string heading_key(std::string_view text) {
   return key;
 }
 
+bool capital_start(std::string_view text) {
+  const char32_t c = util::first_char(text);
+  return (c >= U'A' && c <= U'Z') || (c >= 0xC0 && util::is_uppercase(c));
+}
+
 bool caption_start(std::string_view text) {
   static const Regex line_no(R"(^\s*\d{1,4}\s+(\p{L}))");
   static const Regex panel(

@@ -19,6 +19,9 @@ std::string alnum_key(std::string_view text);
 // ("2.1 Study Design" -> "21studydesign", "1 Methods" -> "methods").
 std::string heading_key(std::string_view text);
 
+// Whether the text starts with a capital: A to Z, or an uppercase letter from U+00C0 on.
+bool capital_start(std::string_view text);
+
 // Whether a line opens a figure, table, scheme or box caption.
 bool caption_start(std::string_view text);
 

@@ -95,7 +95,6 @@ class Flow {
  private:
   // Per page.
   struct Page {
-    const PageLines* lines = nullptr;
     float pitch = 0.02f;
     Columns columns;
     std::optional<WideBand> wide;
@@ -106,7 +105,7 @@ class Flow {
       ++log_.boilerplate_pages;
       return;
     }
-    page_ = Page{.lines = &p, .pitch = pitch_of(p.lines), .columns = columns_of(p.lines), .wide = wide_band_of(p.lines)};
+    page_ = Page{.pitch = pitch_of(p.lines), .columns = columns_of(p.lines), .wide = wide_band_of(p.lines)};
     lines_in_paragraph_ = false;
     for (size_t i = 0; i < p.lines.size() && !ended_; ++i) {
       const Line& line = p.lines[i];
@@ -144,7 +143,7 @@ class Flow {
     const bool aside = in_.set_aside && in_.set_aside->contains(line.page, line.y, line.x0);
     if (in_.debug_page == line.page)
       diag::raw(fmt::format(
-          "  p{} t={:.3} l={:.3} gap={:.3} pitch={:.3} cap={} cell={} para={} wide={} m={:.3} r={:.3} ind={} short={} "
+          "  p{} t={:.3f} l={:.3f} gap={:.3f} pitch={:.3f} cap={} cell={} para={} wide={} m={:.3f} r={:.3f} ind={} short={} "
           "aside={} prose={} | {}",
           line.page, line.y, line.x0, gap, page_.pitch, caption_mode_, cell, breaks, in_wide, m, r, indented,
           short_above, aside, on_prose, util::first_chars(t, 50)));
@@ -189,7 +188,7 @@ class Flow {
     if (!back_matter && !second_abstract) return false;
     ended_ = true;
     if (in_.debug_page)
-      diag::raw(fmt::format("  article ended at p{} t={:.3} by {}", line.page, line.y,
+      diag::raw(fmt::format("  article ended at p{} t={:.3f} by {}", line.page, line.y,
                             util::debug_quoted(util::first_chars(t, 60))));
     return true;
   }
@@ -202,7 +201,7 @@ class Flow {
 
   void open_section(size_t head, const Line& line, std::string_view t) {
     if (in_.debug_page)
-      diag::raw(fmt::format("  heading matched p{} t={:.3} {} (started={})", line.page, line.y,
+      diag::raw(fmt::format("  heading matched p{} t={:.3f} {} (started={})", line.page, line.y,
                             util::debug_quoted(util::first_chars(t, 50)), started_));
     flush();
     section_ = head;

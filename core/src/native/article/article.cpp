@@ -60,14 +60,21 @@ std::vector<FrontBlock> front_blocks(const vantorel::structure::StructureInput& 
   return blocks;
 }
 
+struct BodyEnd {
+  pages::PageTop at;
+  float left = 0.0f;
+};
+
 // Where the reading stops: the first reference entry, else the top of the reference page.
-pages::PageTop body_end(const vantorel::structure::StructureInput& input, const pages::Texts& texts) {
+BodyEnd body_end(const vantorel::structure::StructureInput& input, const pages::Texts& texts) {
   const auto& entries = input.parsed.bibliography.entries;
-  if (!entries.empty() && entries.front().position)
-    return {entries.front().position->page, entries.front().position->t};
+  if (!entries.empty() && entries.front().position) {
+    const bib::Place& at = *entries.front().position;
+    return {{at.page, at.t}, at.l};
+  }
   const auto page = input.parsed.references_page ? input.parsed.references_page
                                                  : vantorel::article::refs_page_from_text(texts);
-  return {page.value_or(kNoPage), 0.0f};
+  return {{page.value_or(kNoPage), 0.0f}, 0.0f};
 }
 
 struct Located {
@@ -247,20 +254,21 @@ vantorel::article::Article build_inner(const vantorel::structure::StructureInput
     a.abstract_paragraphs.emplace_back(abstract);
   a.front_matter = front_blocks(input, texts, runs, a.abstract_paragraphs);
 
-  const pages::PageTop end = body_end(input, texts);
+  const BodyEnd end = body_end(input, texts);
   const Located located = locate_headings(input.headings, runs);
   a.sections = sections_from_heads(located.heads);
   std::optional<size_t> abstract_section;
   for (size_t i = 0; i < located.heads.size() && !abstract_section; ++i)
     if (text::is_abstract_heading(located.heads[i].head)) abstract_section = i;
 
-  const std::vector<PageLines> pages = flow_pages(runs, end.page, a.typesetting);
+  const std::vector<PageLines> pages = flow_pages(runs, end.at.page, a.typesetting);
   const PlaceSet set_aside(input.display_lines), prose(input.number_heavy_lines);
   const FlowInput flow{
       .pages = pages,
       .heads = located.heads,
       .continuations = located.continuations,
-      .end = end,
+      .end = end.at,
+      .end_left = end.left,
       .last_body_heading = last_body_heading(located.heads),
       .late_abstract_bound = late_abstract_bound(texts),
       .abstract_text = input.abstract_text,

@@ -109,7 +109,9 @@ class Flow {
     lines_in_paragraph_ = false;
     for (size_t i = 0; i < p.lines.size() && !ended_; ++i) {
       const Line& line = p.lines[i];
-      if (p.page == in_.end.page && line.y >= in_.end.top) break;
+      // A column wholly left of the first reference entry still belongs to the body,
+      // also below the entry's top.
+      if (p.page == in_.end.page && line.y >= in_.end.top && line.x1 > in_.end_left) break;
       read_line(p.lines, i);
     }
   }

@@ -32,6 +32,7 @@ struct FlowInput {
   std::span<const LocatedHead> heads;              // section i belongs to head i
   std::span<const pages::PageTop> continuations;   // further lines of wrapped headings
   pages::PageTop end;                              // the lines from here on are not read
+  float end_left = 0;                              // left edge of the first reference entry
   pages::PageTop last_body_heading;                // (0, 0) when there is none
   std::optional<uint32_t> late_abstract_bound;     // an "Abstract" line after this page ends the article
   std::string_view abstract_text;

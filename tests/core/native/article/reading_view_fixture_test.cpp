@@ -57,6 +57,9 @@ TEST(ReadingViewFixture, TwoColumnArticle) {
   EXPECT_TRUE(changing[0].starts_with("Changing the light")) << changing[0];
   EXPECT_TRUE(changing[0].ends_with("under the control of staff [5].")) << changing[0];
 
+  // The left column of page 4 runs on below the top of the reference list on the right.
+  EXPECT_EQ(paragraphs_holding(a, "which would make a larger trial simple to run.").size(), 1u);
+
   // Running head, caption, table cells and reference entries stay out.
   for (const char* out : {"Running head", "Figure 1. Mean global", "Age, years 150", "Women 104 (69)",
                           "Sleep score at baseline", "Drugs Older Adults", "Environ Care"})

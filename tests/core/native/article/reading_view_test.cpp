@@ -251,6 +251,26 @@ TEST(ReadingView, ReadingStopsAtTheReferenceList) {
   }
 }
 
+TEST(ReadingView, LeftColumnBelowAReferenceListStartingOnTheRightIsRead) {
+  // The left column runs to the foot of the page; the list starts halfway down the right one.
+  LineTable page = {{"4 Discussion", 0.08f, 0.08f, 0.3f, 0.011f}};
+  for (int i = 0; i < 14; ++i)
+    page.push_back({line(i), 0.08f, 0.1f + kPitch * static_cast<float>(i), 0.46f, 0.011f});
+  for (int i = 0; i < 14; ++i) {
+    const std::string text = i < 6 ? line(40 + i) : i == 6 ? "References" : "[" + std::to_string(i) + "] Alder P. Sleep in later life.";
+    page.push_back({text, 0.54f, 0.1f + kPitch * static_cast<float>(i), 0.93f, 0.011f});
+  }
+  Doc doc;
+  doc.add(4, page);
+  doc.heading("4 Discussion", 4);
+  doc.input.parsed.bibliography.entries.push_back({});
+  doc.input.parsed.bibliography.entries[0].position = bib::Place{4, 0.54f, page[22].y, 0.39f, 0.011f};
+  const Article a = doc.build();
+  EXPECT_TRUE(any_paragraph_holds(a, line(13)));  // left column, below the first entry's top
+  EXPECT_TRUE(any_paragraph_holds(a, line(45)));  // right column, above it
+  EXPECT_FALSE(any_paragraph_holds(a, "Alder"));
+}
+
 const char kAbstract[] =
     "Walking is cheap and safe for older adults living at home. We followed 240 adults for eight weeks and "
     "recorded their steps and their sleep with wrist monitors. Daily walkers slept twenty minutes longer at "

@@ -145,7 +145,7 @@ TEST(Fields, AuthorsFromChoosesTheLongestReading) {
       {"John Smith Et Al", ""},
       {"van der Berg, H., & Osei, P.", "van der Berg H, Osei P"},
       // Control characters go, a no-break space stays (and so splits the family name).
-      {"Smith J, Jo\x01nes A\xc2\x85", "Smith J, Jones A"},
+      {"Smith J, Jo\x02nes A\xc2\x85", "Smith J, Jones A"},
       {"van\u00a0der Berg, H., & Osei, P.", "der Berg H, Osei P"},
   };
   for (const Authors& c : cases) EXPECT_EQ(fields::authors_from(c.text).authors, c.authors) << c.text;

@@ -61,14 +61,4 @@ bool numeric_row(std::string_view text) {
   return tokens.size() >= 4 && 3 * static_cast<size_t>(with_digit) >= tokens.size();
 }
 
-// Stand-ins until the display extents land: no regions, and a box with nothing
-// inside it (its right and bottom edges lie before its left and top).
-std::vector<PageBox> figure_artwork(const pages::Runs&) { return {}; }
-
-std::vector<PageBox> table_extents(const pages::Runs&) { return {}; }
-
-Extent extent(std::span<const lines::Line>, size_t i, ExtentRules, float) {
-  return {Box{1, 1, 0, 0}, i};
-}
-
 }  // namespace vantorel::native::article

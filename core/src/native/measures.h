@@ -1,6 +1,6 @@
 #pragma once
-// The line measures and display regions shared by the structure readers and the
-// reading-view builder.
+// The line measures shared by the structure readers and the reading-view builder,
+// and the corner-form boxes of the display regions.
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -22,18 +22,6 @@ struct PageBox {
   Box box;
 };
 
-// How `extent` reads the block around a caption.
-struct ExtentRules {
-  bool figure_rules = false;
-  bool table_rules = false;
-  bool label_wraps = false;
-};
-
-struct Extent {
-  Box box;
-  size_t caption_end = 0;  // index of the caption's last line
-};
-
 // Whether line i continues the sentence of line i - 1 (same column, aligned,
 // close below, same type size, and the line above does not end a sentence).
 bool continues_sentence(std::span<const lines::Line> lines, size_t i);
@@ -46,11 +34,5 @@ float pitch_of(std::span<const lines::Line> lines);
 bool page_footer(std::string_view text);
 // At least four words, and at least a third of them hold an ASCII digit.
 bool numeric_row(std::string_view text);
-
-// Figure artwork and table regions of the document, in page then line order.
-std::vector<PageBox> figure_artwork(const pages::Runs& pages);
-std::vector<PageBox> table_extents(const pages::Runs& pages);
-// The box of the display whose caption is line i.
-Extent extent(std::span<const lines::Line> lines, size_t i, ExtentRules rules, float text_height);
 
 }  // namespace vantorel::native::article

@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
+#include "native/displays/extents.h"
 #include "native/lines/columns.h"
 #include "native/measures.h"
 #include "native/text/text.h"

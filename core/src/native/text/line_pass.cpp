@@ -11,6 +11,7 @@
 #include <map>
 #include <optional>
 
+#include "native/displays/extents.h"
 #include "native/measures.h"
 #include "native/text/text.h"
 #include "util/debug_form.h"

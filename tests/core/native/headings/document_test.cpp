@@ -2,6 +2,8 @@
 // list, running lines, diagnostics, and the two-column fixture article.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "env_var.h"
 #include "fixtures.h"
 #include "inspect_tool.h"
@@ -147,6 +149,15 @@ TEST(HeadingsArticle, TwoColumnFixtureGivesTheSectionHeadings) {
   }
   // Reading order within a page, pages in order.
   for (size_t k = 1; k < found.size(); ++k) EXPECT_LE(found[k - 1].page, found[k].page);
+}
+
+// A table's column heads and a caption in heading type lie inside the table regions.
+TEST(HeadingsArticle, LinesOfATableAreNoHeadings) {
+  const Labels labels = labels_of(fixture_headings("appendix-supp.pdf"));
+  EXPECT_NE(std::ranges::find(labels, "Results"), labels.end());
+  for (const char* inside :
+       {"Characteristic One session Two sessions Three sessions", "TABLE IV. Adverse events by dose group"})
+    EXPECT_EQ(std::ranges::find(labels, inside), labels.end()) << inside;
 }
 
 TEST(HeadingsArticle, InspectPrintsPageConfidenceAndLabel) {

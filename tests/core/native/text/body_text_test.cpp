@@ -153,7 +153,7 @@ TEST(BodyTextArticle, TwoColumnFixtureGivesAbstractAnchorsAndBody) {
   EXPECT_EQ(count_of(x.body, "dim amber night lights"), 1u);
   EXPECT_TRUE(x.body.ends_with("simple to run.")) << x.body.substr(x.body.size() - 80);
   for (std::string_view absent : {"Funding:", "both arms together", "Running head", "Characteristic n (%)",
-                                  "Sleep score at baseline", "Key messages", "Figure 1.", "Mean global sleep"})
+                                  "Sleep score at baseline", "Key messages", "Figure 1.", "Mean global sleep", "Week"})
     EXPECT_EQ(count_of(x.body, absent), 0u) << absent;
 }
 

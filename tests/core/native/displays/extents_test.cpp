@@ -308,6 +308,24 @@ TEST(DisplayExtentRegions, FigureLabels) {
   }
 }
 
+// The artwork under a graphical-abstract head on page 1 comes after the label regions
+// of every page.
+TEST(DisplayExtentRegions, GraphicalAbstractComesLast) {
+  const LineTable front = {
+      {"Graphical abstract", 0.1f, 0.2f, 0.4f, 0.02f},
+      {"Highlights", 0.1f, 0.6f, 0.3f, 0.02f},
+      {"Walking improves sleep in older adults", 0.1f, 0.65f, 0.8f, 0.012f},
+  };
+  LineTable second = prose_at(0.1f, 4);
+  second.push_back({"Figure 2. Visits per week", 0.1f, 0.5f, 0.6f, kTh});
+  const test::TablePages doc{{1, front}, {2, second}};
+  const auto regions = native::article::figure_artwork(doc.runs());
+  ASSERT_EQ(regions.size(), 2u);
+  EXPECT_EQ(regions[0].page, 2u);
+  EXPECT_EQ(regions[1].page, 1u);
+  expect_box(regions[1].box, Box{0.094f, 0.224f, 0.806f, 0.592f}, "graphical abstract");
+}
+
 TEST(DisplayExtentRegions, CaptionAloneIsNoRegion) {
   const std::string sentence = kProse + ".";
   LineTable rows;

@@ -59,6 +59,13 @@ class DisplayExtentFixture : public ::testing::Test {
     return l.y >= b.top && l.y + l.h <= b.bottom + 0.002f && l.x0 >= b.left - 0.01f && l.x1 <= b.right + 0.01f;
   }
 
+  static void expect_box(const Box& got, const Box& want) {
+    EXPECT_FLOAT_EQ(got.left, want.left);
+    EXPECT_FLOAT_EQ(got.top, want.top);
+    EXPECT_FLOAT_EQ(got.right, want.right);
+    EXPECT_FLOAT_EQ(got.bottom, want.bottom);
+  }
+
   static std::vector<Box> on_page(const std::vector<PageBox>& regions, uint32_t page) {
     std::vector<Box> out;
     for (const PageBox& r : regions)
@@ -110,10 +117,7 @@ TEST_F(DisplayExtentFixture, SidewaysTableJoinsTheTableRegions) {
   ASSERT_FALSE(tables.empty());
   const PageBox& last = tables.back();
   EXPECT_EQ(last.page, rotated[0].page);
-  EXPECT_EQ(last.box.left, rotated[0].left);
-  EXPECT_EQ(last.box.top, rotated[0].top);
-  EXPECT_EQ(last.box.right, rotated[0].right);
-  EXPECT_EQ(last.box.bottom, rotated[0].bottom);
+  expect_box(last.box, Box{rotated[0].left, rotated[0].top, rotated[0].right, rotated[0].bottom});
 }
 
 TEST_F(DisplayExtentFixture, SmallTypeTablesBelowTheirCaptions) {

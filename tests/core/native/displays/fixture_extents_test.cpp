@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "fixtures.h"
+#include "native/article/artwork_under_head.h"
 #include "native/displays/displays.h"
 #include "native/displays/extents.h"
 #include "native/measures.h"
@@ -166,6 +167,17 @@ TEST_F(DisplayExtentFixture, FigureCaptionsInBodySizeAndSmallType) {
     EXPECT_TRUE(holds(boxes[0], line(lines, c.artwork))) << c.caption;
     EXPECT_LT(boxes[0].bottom, lines[i].y) << c.caption;
   }
+}
+
+TEST_F(DisplayExtentFixture, GraphicalAbstractIsTheLastFigureRegion) {
+  const pages::Runs doc = runs("front-matter.pdf");
+  const auto art = native::article::artwork_under_head(doc, "Graphical abstract");
+  ASSERT_TRUE(art);
+  const auto figures = native::article::figure_artwork(doc);
+  ASSERT_FALSE(figures.empty());
+  const PageBox& last = figures.back();
+  EXPECT_EQ(last.page, art->page);
+  expect_box(last.box, Box{art->l, art->t, art->l + art->w, art->t + art->h});
 }
 
 }  // namespace

@@ -14,6 +14,7 @@ import { createMoreMenu } from './more-menu.js';
 import { installDetailsMotion } from './motion.js';
 import { recordObservation } from './observations.js';
 import { createPageColumn } from './page-column.js';
+import { localizePage } from './platform.js';
 import { installCentreBar, installResizers, placeToggleAndLibrary, watchWorkspaceClasses } from './pane-layout.js';
 import * as pending from './pending-views.js';
 import { installRail } from './rail.js';
@@ -113,6 +114,7 @@ const metaOf = (file) => ({ pdfKey: `${file.name}:${file.size}`, name: file.name
 
 // --- start-up, steps 1 to 8 ---------------------------------------------------------------------
 
+localizePage(document.body);
 installDetailsMotion(document);
 placeWindow();
 const els = elementRegistry();

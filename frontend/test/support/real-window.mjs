@@ -2,10 +2,11 @@
 // page's tests that need the desktop shell itself. Each window gets scratch data and cache
 // folders; the cache holds the model stand-in's runtime, so the engine set-up finds it there,
 // starts it on the model port and finds both models present. The page is opened with its test
-// hooks, so window.__vtShell is there as in the mock-core tests.
+// hooks, so window.__vtShell is there as in the mock-core tests. Each window's model server
+// listens on a free port of its own (VANTOREL_ENGINE_PORT), never on the product's.
 //
-// Needs DISPLAY (run under xvfb-run), VT_BUILD_DIR (the build folder: the application and
-// standin-runtime/) and the model port free: register these tests with RESOURCE_LOCK port_11435.
+// Needs DISPLAY (run under xvfb-run) and VT_BUILD_DIR (the build folder: the application and
+// standin-runtime/).
 import { spawn } from 'node:child_process';
 import { cp, mkdtemp, readFile, rm, writeFile } from 'node:fs/promises';
 import { existsSync } from 'node:fs';
@@ -13,7 +14,6 @@ import net from 'node:net';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 
-const MODEL_PORT = 11435;
 const MODELS = ['gemma4:12b', 'glm-ocr:q8_0'];
 const APP_NAME = 'vantorel-local';
 export const PAGE_URL = 'app://localhost/index.html';
@@ -36,7 +36,7 @@ export function realWindowSkipReason() {
 
 const sleep = (ms) => new Promise((resolve) => { setTimeout(resolve, ms); });
 
-async function until(test, limitMs, what) {
+export async function until(test, limitMs, what) {
   const started = Date.now();
   for (;;) {
     const value = await test();
@@ -68,23 +68,24 @@ function freePort() {
 }
 
 // Scratch folders: data, and a cache whose engine folder already holds the stand-in runtime.
-async function scratchFolders(models) {
+async function scratchFolders(rules, modelPort) {
   const root = await mkdtemp(path.join(tmpdir(), 'vt-window-'));
   const data = path.join(root, 'data');
   const cache = path.join(root, 'cache');
   await cp(standinRuntime(), path.join(cache, APP_NAME, 'engine', 'ollama-rt'), { recursive: true });
-  const rules = path.join(root, 'rules.json');
-  await writeFile(rules, JSON.stringify({ models }));
+  const rulesFile = path.join(root, 'rules.json');
+  await writeFile(rulesFile, JSON.stringify(rules));
   return {
     root,
     env: {
       XDG_DATA_HOME: data,
       XDG_CACHE_HOME: cache,
-      MODEL_STANDIN_RULES: rules,
+      MODEL_STANDIN_RULES: rulesFile,
       MODEL_STANDIN_LOG: path.join(root, 'model-requests.ndjson'),
       // The runtime is in the cache; should the set-up look further, it finds nothing to fetch.
       VANTOREL_ENGINE_URL: `file://${path.join(root, 'no-runtime.tar.gz')}`,
       MESA_SHADER_CACHE_DISABLE: 'true',
+      VANTOREL_ENGINE_PORT: String(modelPort),
     },
   };
 }
@@ -112,12 +113,13 @@ function webDriverClient(port) {
 }
 
 // Opens the application in a new window and waits until its page has booted and the engine is
-// ready for PDFs. Answers the window's operations; close() ends it and its model server.
-export async function openRealWindow({ models = MODELS } = {}) {
+// ready for PDFs; chat: the model stand-in's chat rules. Answers the window's operations;
+// close() ends it and its model server.
+export async function openRealWindow({ models = MODELS, chat = [] } = {}) {
   const reason = realWindowSkipReason();
   if (reason) throw new Error(reason);
-  if (await portOpen(MODEL_PORT)) throw new Error(`port ${MODEL_PORT} is already taken`);
-  const scratch = await scratchFolders(models);
+  const modelPort = await freePort();
+  const scratch = await scratchFolders({ models, chat }, modelPort);
   const port = await freePort();
   const driver = spawn('WebKitWebDriver', [`--port=${port}`], {
     env: { ...process.env, ...scratch.env },
@@ -128,16 +130,20 @@ export async function openRealWindow({ models = MODELS } = {}) {
   const client = webDriverClient(port);
   let session = '';
 
-  async function close() {
+  // The application kills its model server as it quits; the next one needs the port.
+  async function endSession() {
     if (session) await client.request('DELETE', `/session/${session}`).catch(() => {});
     session = '';
+    await until(async () => !(await portOpen(modelPort)), 15_000, `port ${modelPort} to close`);
+  }
+
+  async function close() {
+    await endSession();
     if (driver.exitCode === null) {
       const ended = new Promise((resolve) => { driver.once('exit', resolve); });
       driver.kill('SIGTERM');
       await ended;
     }
-    // The application kills its model server as it quits; the next window needs the port.
-    await until(async () => !(await portOpen(MODEL_PORT)), 15_000, `port ${MODEL_PORT} to close`);
     // The web process may still be writing its caches for a moment after the window went.
     await rm(scratch.root, { recursive: true, force: true, maxRetries: 50, retryDelay: 100 });
   }
@@ -177,14 +183,26 @@ export async function openRealWindow({ models = MODELS } = {}) {
     await client.request('POST', sessionPath(`/element/${await element(css)}/click`), {});
   }
 
-  async function booted() {
-    await waitFor('() => window.__vtBooted === true && window.__vtShell !== undefined', { what: 'the page to boot' });
+  // A right-click through the automation, as the pointer's second button would make it.
+  async function rightClick(css) {
+    const origin = { 'element-6066-11e4-a52e-4f735466cecf': await element(css) };
+    await client.request('POST', sessionPath('/actions'), {
+      actions: [{
+        type: 'pointer',
+        id: 'mouse',
+        parameters: { pointerType: 'mouse' },
+        actions: [
+          { type: 'pointerMove', origin, x: 0, y: 0 },
+          { type: 'pointerDown', button: 2 },
+          { type: 'pointerUp', button: 2 },
+        ],
+      }],
+    });
+    await client.request('DELETE', sessionPath('/actions'));
   }
 
-  // Reloads the page and waits for it to boot again.
-  async function reload() {
-    await client.request('POST', sessionPath('/refresh'), {});
-    await booted();
+  async function booted() {
+    await waitFor('() => window.__vtBooted === true && window.__vtShell !== undefined', { what: 'the page to boot' });
   }
 
   // Drops a PDF from disk on the page, as a drag from the desktop would, and waits until the
@@ -207,8 +225,7 @@ export async function openRealWindow({ models = MODELS } = {}) {
     return key;
   }
 
-  try {
-    await until(() => client.request('GET', '/status', undefined, 2000).catch(() => null), START_MS, 'WebKitWebDriver');
+  async function startSession() {
     const created = await client.request('POST', '/session', {
       capabilities: {
         alwaysMatch: {
@@ -220,10 +237,23 @@ export async function openRealWindow({ models = MODELS } = {}) {
     session = created.sessionId;
     await client.request('POST', sessionPath('/url'), { url: `${PAGE_URL}?testHooks=1` });
     await booted();
+  }
+
+  // Quits the application and starts it again on the same data and cache folders.
+  async function restart() {
+    await endSession();
+    await startSession();
+  }
+
+  try {
+    await until(() => client.request('GET', '/status', undefined, 2000).catch(() => null), START_MS, 'WebKitWebDriver');
+    await startSession();
   } catch (error) {
     await close().catch(() => {});
     throw new Error(`the real window did not open: ${error.message}\n${driverLog}`);
   }
 
-  return { run, evaluate, waitFor, click, reload, openPdf, close };
+  const libraryDir = path.join(scratch.env.XDG_DATA_HOME, APP_NAME, 'library');
+  return { run, evaluate, waitFor, click, rightClick, restart, openPdf, close, libraryDir,
+    log: () => driverLog };
 }

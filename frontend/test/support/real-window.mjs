@@ -18,7 +18,7 @@ const MODELS = ['gemma4:12b', 'glm-ocr:q8_0'];
 const APP_NAME = 'vantorel-local';
 export const PAGE_URL = 'app://localhost/index.html';
 const REQUEST_MS = 30_000;
-const START_MS = 30_000;
+const START_MS = 90_000; // a loaded machine can take long to start WebKit
 const READY_MS = 30_000;
 
 const buildDir = () => process.env.VT_BUILD_DIR ?? '';

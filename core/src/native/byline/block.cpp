@@ -3,10 +3,10 @@
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <span>
 
 #include "authors/authors.h"
 #include "native/byline/pairing.h"
+#include "native/byline/pieces.h"
 #include "util/debug_form.h"
 #include "util/diag.h"
 #include "util/unicode.h"
@@ -45,10 +45,6 @@ constexpr std::string_view kNameLikeParticles[] = {"da",  "de",  "del", "della",
 
 constexpr std::string_view kListParticles[] = {"van", "von", "der", "den", "del", "de", "da", "di", "la", "le", "du"};
 
-bool listed(std::span<const std::string_view> list, std::string_view w) {
-  return std::ranges::find(list, w) != list.end();
-}
-
 bool is_letter(char32_t c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= 0xAA && util::is_alphabetic(c));
 }
@@ -83,18 +79,6 @@ size_t count(const Regex& re, std::string_view s) { return re.find_all(s).size()
 
 std::string remove_first(const Regex& re, std::string_view s) { return re.replace_first(s, ""); }
 std::string remove_all(const Regex& re, std::string_view s) { return re.replace_all(s, ""); }
-
-// Pieces between any of the ASCII separators, empty pieces included.
-std::vector<std::string_view> split_any(std::string_view s, std::string_view seps) {
-  std::vector<std::string_view> out;
-  size_t start = 0;
-  for (size_t i = 0; i <= s.size(); ++i) {
-    if (i < s.size() && seps.find(s[i]) == std::string_view::npos) continue;
-    out.push_back(s.substr(start, i - start));
-    start = i + 1;
-  }
-  return out;
-}
 
 // The trimmed, non-empty pieces.
 std::vector<std::string_view> trimmed_pieces(std::string_view s, std::string_view seps) {
@@ -477,12 +461,7 @@ std::pair<std::string, bool> join_block_full(const std::vector<std::string>& tex
             t.find("†") != std::string::npos || t.find("‡") != std::string::npos || letters_end().test(t));
   };
   const bool per_line = ts.size() >= 2 && std::ranges::all_of(ts, one_name);
-  std::string joined;
-  for (size_t i = 0; i < ts.size(); ++i) {
-    if (i > 0) joined += per_line ? ", " : " ";
-    joined += ts[i];
-  }
-  return {joined, per_line};
+  return {join(ts, per_line ? ", " : " "), per_line};
 }
 
 bool starts_with_marked_piece(std::string_view text) {

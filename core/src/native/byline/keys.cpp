@@ -1,9 +1,9 @@
 #include "native/byline/keys.h"
 
 #include <algorithm>
-#include <span>
 #include <string_view>
 
+#include "native/byline/pieces.h"
 #include "util/numbers.h"
 #include "util/regex.h"
 #include "util/unicode.h"
@@ -31,17 +31,6 @@ std::optional<std::vector<uint32_t>> glued_run(std::string_view s, uint32_t max)
     keys.push_back(d);
   }
   return keys;
-}
-
-std::vector<std::string_view> split(std::string_view s, char sep) {
-  std::vector<std::string_view> out;
-  size_t start = 0;
-  while (true) {
-    size_t at = s.find(sep, start);
-    out.push_back(s.substr(start, at == std::string_view::npos ? std::string_view::npos : at - start));
-    if (at == std::string_view::npos) return out;
-    start = at + 1;
-  }
 }
 
 // Adds the keys of one comma-separated part; false when it does not read.
@@ -96,10 +85,6 @@ constexpr std::string_view kGroupEnds[] = {
     "society",   "alliance",   "registry",    "trialists",     "committee",     "programme",    "consortium",
     "initiative", "association", "collaborative", "collaboration", "collaborators", "investigators"};
 
-bool listed(std::span<const std::string_view> list, std::string_view w) {
-  return std::ranges::find(list, w) != list.end();
-}
-
 bool all_capitals(std::string_view s) {
   return !s.empty() && std::ranges::all_of(s, [](char c) { return c >= 'A' && c <= 'Z'; });
 }
@@ -110,7 +95,7 @@ KeyList parse_digit_keys(std::string_view text, uint32_t max) {
   static const Regex list_re(R"(^\d{1,2}(?:\s*[,\-]\s*\d{1,2})*$)");
   if (!list_re.test(text) && !glued_run(text, max)) return std::nullopt;
   std::vector<uint32_t> keys;
-  for (std::string_view part : split(text, ','))
+  for (std::string_view part : byline::split_any(text, ","))
     if (!read_digit_part(util::trim(part), max, keys)) return std::nullopt;
   std::erase_if(keys, [](uint32_t k) { return k < kLowestKey || k > kHighestKey; });
   keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
@@ -121,7 +106,7 @@ KeyList parse_letter_keys(std::string_view text, uint32_t max) {
   static const Regex list_re(R"(^[a-z]{1,4}(?:\s*,\s*[a-z]{1,4})*$)");
   if (max == 0 || !list_re.test(text)) return std::nullopt;
   std::vector<uint32_t> keys;
-  for (std::string_view part : split(text, ',')) {
+  for (std::string_view part : byline::split_any(text, ",")) {
     uint32_t n = letter_run_number(util::trim(part));
     if (n == 0 || n > max) return std::nullopt;
     keys.push_back(n);
@@ -137,7 +122,7 @@ size_t letters(std::string_view text) {
 
 bool is_credential(std::string_view word) {
   if (word.find('/') != std::string_view::npos && util::char_count(word) >= 2) {
-    return std::ranges::all_of(split(word, '/'), [](std::string_view part) {
+    return std::ranges::all_of(byline::split_any(word, "/"), [](std::string_view part) {
       return part.empty() || is_credential(part) || (part.size() <= 5 && all_capitals(part));
     });
   }
@@ -148,20 +133,15 @@ bool is_credential(std::string_view word) {
     k += util::lower_char(c);
     upper = upper && util::is_uppercase(c);
   });
-  if (listed(kCapitalsOnly, k) && !upper) return false;
-  return listed(kCredentials, k);
+  if (byline::listed(kCapitalsOnly, k) && !upper) return false;
+  return byline::listed(kCredentials, k);
 }
 
 bool is_group(const std::vector<std::string>& words) {
   static const Regex group_re(
       R"((?i)\b(?:group|consortium|biobank|collaborat\w*|committee|investigators|trialists?|network|on behalf|team|alliance|program(?:me)?|initiative|study|trial|registry|cohort|panel|society|association|foundation|project|working)\b)");
   if (words.size() < 2) return false;
-  std::string joined;
-  for (const auto& w : words) {
-    if (!joined.empty()) joined += ' ';
-    joined += w;
-  }
-  return group_re.test(joined);
+  return group_re.test(byline::join(words, " "));
 }
 
 bool ends_in_group_word(const std::vector<std::string>& words) {
@@ -169,7 +149,7 @@ bool ends_in_group_word(const std::vector<std::string>& words) {
   std::string_view last = words.back();
   while (!last.empty() && !util::is_alphabetic(util::last_char(last)))
     last.remove_suffix(util::to_utf8(util::last_char(last)).size());
-  return listed(kGroupEnds, util::to_lower(last));
+  return byline::listed(kGroupEnds, util::to_lower(last));
 }
 
 }  // namespace vantorel::native::byline_tokens

@@ -10,6 +10,7 @@
 #include "authors/authors.h"
 #include "native/byline/block.h"
 #include "native/byline/mod.h"
+#include "native/byline/pieces.h"
 #include "util/debug_form.h"
 #include "util/diag.h"
 #include "util/numbers.h"
@@ -40,33 +41,9 @@ bool uppercase_initial(std::string_view w) {
   return (c >= 'A' && c <= 'Z') || (c >= 192 && util::is_uppercase(c));
 }
 
-std::string join(const std::vector<std::string>& texts, std::string_view sep) {
-  std::string out;
-  for (const std::string& t : texts) {
-    if (!out.empty()) out += sep;
-    out += t;
-  }
-  return out;
-}
-
 // Texts [first, last] joined with single spaces.
 std::string joined_span(const std::vector<std::string>& texts, size_t first, size_t last) {
-  std::string out;
-  for (size_t i = first; i <= last; ++i) {
-    if (i > first) out += ' ';
-    out += texts[i];
-  }
-  return out;
-}
-
-std::vector<std::string_view> split_commas(std::string_view s) {
-  std::vector<std::string_view> out;
-  for (size_t at = s.find(','); at != std::string_view::npos; at = s.find(',')) {
-    out.push_back(s.substr(0, at));
-    s.remove_prefix(at + 1);
-  }
-  out.push_back(s);
-  return out;
+  return join(std::span(texts).subspan(first, last - first + 1), " ");
 }
 
 std::string remove_first(const Regex& re, std::string_view s) { return re.replace_first(s, ""); }
@@ -141,7 +118,7 @@ std::optional<parsed::Byline> name_email_keys(const std::vector<Line>& ls, const
     auto name = authors::clean_byline_piece(m->str(t, 1));
     if (!name) continue;
     std::vector<uint32_t> keys;
-    for (std::string_view piece : split_commas(m->str(t, 3)))
+    for (std::string_view piece : split_any(m->str(t, 3), ","))
       if (auto k = util::parse_u32(util::trim(piece))) keys.push_back(*k);
     pairs.push_back({std::move(*name), authors::recover_affiliations(keys, list)});
   }
@@ -159,7 +136,7 @@ std::optional<parsed::Byline> author_rows(const std::vector<std::string>& texts)
   for (const std::string& t : texts) {
     auto m = row.search(t);
     if (!m) continue;
-    std::vector<std::string_view> pieces = split_commas(m->str(t, 2));
+    std::vector<std::string_view> pieces = split_any(m->str(t, 2), ",");
     auto name = authors::clean_byline_piece(util::trim(pieces[0]));
     if (!name) continue;
     std::vector<std::string> insts;

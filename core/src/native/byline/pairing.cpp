@@ -5,8 +5,8 @@
 
 #include <algorithm>
 #include <optional>
-#include <span>
 
+#include "native/byline/pieces.h"
 #include "util/debug_form.h"
 #include "util/diag.h"
 #include "util/regex.h"
@@ -31,15 +31,6 @@ bool all_lower_letters(std::string_view s) {
 }
 
 bool starts_upper(std::string_view s) { return !s.empty() && util::is_uppercase(util::first_char(s)); }
-
-std::string join(const std::vector<std::string>& words) {
-  std::string out;
-  for (const auto& w : words) {
-    if (!out.empty()) out += ' ';
-    out += w;
-  }
-  return out;
-}
 
 std::string_view strip_note_symbols(std::string_view s, bool front) {
   while (!s.empty()) {
@@ -310,7 +301,7 @@ bool pair_start(const ParsedName& surname, const ParsedName& given) {
          (given.marked || !given.keys.empty());
 }
 
-std::string debug_name(const ParsedName& n) { return fmt::format("{}[{}]", join(n.words), fmt::join(n.keys, ", ")); }
+std::string debug_name(const ParsedName& n) { return fmt::format("{}[{}]", byline::join(n.words, " "), fmt::join(n.keys, ", ")); }
 
 // "Berg, A.1, Lund, K.2" reads as "A. Berg" and "K. Lund".
 void turn_inverted(std::vector<ParsedName>& names) {
@@ -350,7 +341,7 @@ void tidy(std::vector<ParsedName>& names) {
   std::erase_if(names, [](const ParsedName& n) {
     return std::ranges::none_of(n.words, [](const std::string& w) { return letters(w) >= 2; });
   });
-  std::erase_if(names, [](const ParsedName& n) { return note.test(join(n.words)); });
+  std::erase_if(names, [](const ParsedName& n) { return note.test(byline::join(n.words, " ")); });
   if (std::ranges::count_if(names, [](const ParsedName& n) { return n.words.size() > 1; }) > 2)
     std::erase_if(names, [](const ParsedName& n) { return n.words.size() == 1; });
   for (size_t i = 1; i < names.size();) {

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <optional>
-#include <span>
 
+#include "native/byline/pieces.h"
 #include "util/regex.h"
 #include "util/unicode.h"
 
@@ -27,11 +27,7 @@ constexpr std::string_view kGroupWords[] = {
     "program",   "alliance",   "committee",  "programme",    "consortium",    "initiative",
     "collaborative", "collaboration", "collaborators", "investigators"};
 
-bool listed(std::span<const std::string_view> list, std::string_view w) {
-  return std::ranges::find(list, w) != list.end();
-}
-
-bool is_group_word(std::string_view word) { return listed(kGroupWords, util::to_lower(word)); }
+bool is_group_word(std::string_view word) { return byline::listed(kGroupWords, util::to_lower(word)); }
 
 bool is_loose_accent(char32_t c) {
   switch (c) {
@@ -80,26 +76,6 @@ std::string replace_plain(std::string_view s, std::string_view from, std::string
     start = at + from.size();
   }
   out.append(s.substr(start));
-  return out;
-}
-
-std::vector<std::string> split_commas(std::string_view s) {
-  std::vector<std::string> out;
-  size_t start = 0;
-  while (true) {
-    size_t at = s.find(',', start);
-    out.emplace_back(s.substr(start, at == std::string_view::npos ? std::string_view::npos : at - start));
-    if (at == std::string_view::npos) return out;
-    start = at + 1;
-  }
-}
-
-std::string join_commas(const std::vector<std::string>& parts) {
-  std::string out;
-  for (size_t i = 0; i < parts.size(); ++i) {
-    if (i > 0) out += ',';
-    out += parts[i];
-  }
   return out;
 }
 
@@ -236,13 +212,13 @@ class LineTokens {
     if (!keys) keys = parse_letter_keys(stem, ctx_.max_letter_key);
     if (keys) return Tok{.kind = Kind::Keys, .keys = *keys, .symbols = std::string(trail)};
     if (ctx_.key_note_letters.empty()) return std::nullopt;
-    auto note_part = [&](const std::string& part) {
+    auto note_part = [&](std::string_view part) {
       return util::char_count(part) == 1 && std::ranges::count(ctx_.key_note_letters, util::first_char(part)) > 0;
     };
-    std::vector<std::string> parts = split_commas(stem);
+    std::vector<std::string_view> parts = byline::split_any(stem, ",");
     if (std::ranges::none_of(parts, note_part)) return std::nullopt;
     std::erase_if(parts, note_part);
-    std::string remainder = join_commas(parts);
+    std::string remainder = byline::join(parts, ",");
     keys = remainder.empty() ? KeyList(std::vector<uint32_t>{}) : parse_letter_keys(remainder, ctx_.max_letter_key);
     if (!keys) return std::nullopt;
     return Tok{.kind = Kind::Keys, .keys = *keys, .symbols = std::string(kNoteLetterMark) + std::string(trail)};
@@ -310,7 +286,7 @@ class LineTokens {
     const Word kept = w;
     std::vector<std::string> list;
     if (auto m = comma_letters.search(w.text)) {
-      list = split_commas(m->str(w.text, 2));
+      for (std::string_view l : byline::split_any(m->str(w.text, 2), ",")) list.emplace_back(l);
       w.text = std::string(m->str(w.text, 1));
     }
     bool split = false, group_stem = false, from_note = false;
@@ -332,7 +308,7 @@ class LineTokens {
       }
     }
     KeyList keys;
-    if (!list.empty() && !w.text.empty()) keys = parse_letter_keys(join_commas(list), ctx_.max_letter_key);
+    if (!list.empty() && !w.text.empty()) keys = parse_letter_keys(byline::join(list, ","), ctx_.max_letter_key);
     const bool stands = keys || (split && ((group_stem && !ctx_.letter_keyed) || from_note));
     if (!stands) {
       w = kept;
@@ -378,7 +354,7 @@ class LineTokens {
       if (first_letter == 0) first_letter = c;
       lower_letters += util::lower_char(c);
     });
-    if (listed(kTitles, lower_letters)) return Tok{.kind = Kind::Title};
+    if (byline::listed(kTitles, lower_letters)) return Tok{.kind = Kind::Title};
     const Tok name{.kind = Kind::Name, .text = w.text, .keys = keys, .symbols = w.symbols, .lead = lead};
     if (first_letter != 0 && util::is_uppercase(first_letter)) return name;
     if (first_letter != 0 && util::is_lowercase(first_letter) && is_particle(util::to_lower(w.text))) return name;
@@ -403,7 +379,7 @@ bool is_note_symbol(char32_t c) {
   }
 }
 
-bool is_particle(std::string_view lower_word) { return listed(kParticles, lower_word); }
+bool is_particle(std::string_view lower_word) { return byline::listed(kParticles, lower_word); }
 
 std::string normalise(std::string_view line) {
   static const Regex double_close(R"(\(([^()]{0,60})\)[A-Za-z]?\))");

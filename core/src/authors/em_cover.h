@@ -31,6 +31,10 @@ struct Reading {
 
 // Nothing when the page is no cover sheet.
 std::optional<EmCover> parse(std::string_view page_text);
+// The name of one line of a name field, degrees after the comma and trailing keys cut off.
+std::optional<std::string> author_name(std::string_view line);
+// A country written in ASCII capitals ("UNITED KINGDOM", "GUINEA-BISSAU").
+bool is_country(std::string_view line);
 authors::AuthorUsage reconcile(authors::AuthorUsage card, const EmCover& cover);
 // Nothing when the reading fails.
 std::optional<Reading> vision_read(const llm::VlmConfig& cfg, const pdf::Bytes& png);

@@ -7,7 +7,9 @@
 #include <string_view>
 
 #include "authors/affiliation_parser.h"
+#include "authors/author_llm.h"
 #include "authors/authors.h"
+#include "authors/em_cover.h"
 #include "native/byline/block.h"
 #include "native/byline/mod.h"
 #include "native/byline/pieces.h"
@@ -308,6 +310,31 @@ std::optional<parsed::Byline> layout_byline(const std::vector<Line>& page, const
   if (auto b = author_rows(texts)) return b;
   if (auto b = name_with_parenthesis(ls, texts)) return b;
   return grid(texts);
+}
+
+std::optional<parsed::Byline> cover_byline(const pages::Texts& texts) {
+  auto page = std::ranges::find_if(texts, [](const pages::Text& t) { return author_llm::is_cover_page(t.text); });
+  if (page == texts.end()) return std::nullopt;
+  auto sheet = em_cover::parse(page->text);
+  if (!sheet || sheet->author_order.empty()) return std::nullopt;
+  const std::string corresponding = util::to_lower(sheet->corresponding_author);
+  parsed::Byline b;
+  for (const std::string& name : sheet->author_order) {
+    auto ws = util::words(name);
+    if (ws.empty()) continue;  // an empty family name would match every corresponding text
+    parsed::RawAuthor a;
+    for (size_t i = 0; i + 1 < ws.size(); ++i) a.given.emplace_back(ws[i]);
+    a.family = std::string(ws.back());
+    a.corresponding = !corresponding.empty() && corresponding.find(util::to_lower(a.family)) != std::string::npos;
+    if (a.corresponding && !sheet->corresponding_affiliation.empty()) {
+      a.affiliations.push_back(sheet->corresponding_affiliation);
+      b.affiliations.push_back(sheet->corresponding_affiliation);
+    }
+    b.authors.push_back(std::move(a));
+  }
+  b.found = !b.authors.empty();
+  if (!b.found) return std::nullopt;
+  return b;
 }
 
 }  // namespace vantorel::native::byline::layouts

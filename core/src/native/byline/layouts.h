@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "native/lines/lines.h"
+#include "native/pages.h"
 #include "native/parsed.h"
 
 namespace vantorel::native::byline::layouts {
@@ -13,5 +14,7 @@ namespace vantorel::native::byline::layouts {
 // The lines of a page and of the next page (empty when there is none), furniture removed;
 // nothing when no layout is found.
 std::optional<parsed::Byline> layout_byline(const std::vector<lines::Line>& page, const std::vector<lines::Line>& next);
+// The author order of the first submission-system cover sheet among the pages.
+std::optional<parsed::Byline> cover_byline(const pages::Texts& texts);
 
 }  // namespace vantorel::native::byline::layouts

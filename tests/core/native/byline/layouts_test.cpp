@@ -7,10 +7,12 @@
 
 #include "env_var.h"
 #include "line_table.h"
+#include "page_texts.h"
 
 namespace {
 
 using namespace vantorel;
+using native::byline::layouts::cover_byline;
 using native::byline::layouts::layout_byline;
 using Strings = std::vector<std::string>;
 
@@ -117,6 +119,38 @@ TEST(BylineGrid, Diagnostic) {
   (void)layout_byline(rows({"Department of Surgery, University of Oslo (Dr Ann Lee, MD)", "Ann Lee"}), {});
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
             "     layout inst-name candidate: \"Department of Surgery, University of Oslo (Dr Ann Lee, MD)\" → true\n");
+}
+
+std::string sheet(const std::string& corresponding, const std::string& authors) {
+  return "--Manuscript Draft--\nManuscript Number: X-1\nCorresponding Author: " + corresponding +
+         "\nUniversity of Oslo\nNORWAY\nOrder of Authors: " + authors + "\nPowered by Editorial Manager\n";
+}
+
+TEST(BylineLayouts, CoverSheet) {
+  const test::PageTexts doc{{{1, "A title page without a sheet"},
+                             {2, sheet("Bo Lee, MD", "Ann Lee\nBo Lee\nCy Diaz")},
+                             {3, sheet("Cy Diaz", "Cy Diaz")}}};
+  auto b = cover_byline(doc.texts());
+  ASSERT_TRUE(b);
+  ASSERT_EQ(b->authors.size(), 3u);  // only the first sheet is read
+  EXPECT_EQ(b->authors[0].given, Strings{"Ann"});
+  EXPECT_EQ(b->authors[0].family, "Lee");
+  // Corresponding by family name: both of that family.
+  EXPECT_TRUE(b->authors[0].corresponding && b->authors[1].corresponding);
+  EXPECT_FALSE(b->authors[2].corresponding);
+  EXPECT_EQ(b->authors[1].affiliations, Strings{"University of Oslo"});
+  EXPECT_TRUE(b->authors[2].affiliations.empty());
+  EXPECT_EQ(b->affiliations, (Strings{"University of Oslo", "University of Oslo"}));
+  EXPECT_TRUE(b->found);
+
+  const test::PageTexts nobody{{{1, sheet("", "Ann Lee\nBo Lee")}}};
+  auto none = cover_byline(nobody.texts());
+  ASSERT_TRUE(none);
+  EXPECT_FALSE(none->authors[0].corresponding || none->authors[1].corresponding);
+  EXPECT_TRUE(none->affiliations.empty());
+
+  EXPECT_FALSE(cover_byline(test::PageTexts{{{1, "Order of authors: none here"}}}.texts()));
+  EXPECT_FALSE(cover_byline(test::PageTexts{{{1, "A title page"}}}.texts()));
 }
 
 }  // namespace

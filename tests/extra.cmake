@@ -5,7 +5,9 @@ add_test(NAME frontend_unit COMMAND ${VT_NODE} --test test/unit WORKING_DIRECTOR
 add_test(NAME frontend_boot COMMAND ${VT_NODE} --test test/browser WORKING_DIRECTORY ${_fe})
 add_test(NAME frontend_mock_run COMMAND ${VT_NODE} --test test/e2e/mock-run.test.mjs WORKING_DIRECTORY ${_fe})
 add_test(NAME frontend_shell COMMAND ${VT_NODE} --test test/e2e/shell.test.mjs test/e2e/rail.test.mjs WORKING_DIRECTORY ${_fe})
-set_tests_properties(frontend_boot frontend_mock_run frontend_shell PROPERTIES TIMEOUT 300)
+add_test(NAME frontend_customize COMMAND ${VT_NODE} --test test/e2e/customize.test.mjs test/e2e/checks-host.test.mjs
+  test/e2e/styles.test.mjs WORKING_DIRECTORY ${_fe})
+set_tests_properties(frontend_boot frontend_mock_run frontend_shell frontend_customize PROPERTIES TIMEOUT 300)
 # The page in the real window: the application under Xvfb with the model stand-in on the model port.
 add_test(NAME frontend_window COMMAND ${VT_NODE} --test --test-concurrency=1 test/window WORKING_DIRECTORY ${_fe})
 set_tests_properties(frontend_window PROPERTIES TIMEOUT 300 RESOURCE_LOCK port_11435

@@ -85,6 +85,9 @@ async function scratchFolders(models) {
       // The runtime is in the cache; should the set-up look further, it finds nothing to fetch.
       VANTOREL_ENGINE_URL: `file://${path.join(root, 'no-runtime.tar.gz')}`,
       MESA_SHADER_CACHE_DISABLE: 'true',
+      // Under Xvfb the DMA-BUF renderer draws one frame and then stalls: animation frames stop,
+      // CSS animations hold their first frame and what fades in stays invisible to the driver.
+      WEBKIT_DISABLE_DMABUF_RENDERER: '1',
     },
   };
 }
@@ -172,8 +175,9 @@ export async function openRealWindow({ models = MODELS } = {}) {
     return Object.values(found)[0];
   }
 
-  // A click through the automation, as the pointer would make it.
+  // A click through the automation, as the pointer would make it, once the element is shown.
   async function click(css) {
+    await waitFor((selector) => document.querySelector(selector)?.getClientRects().length > 0, { args: [css], what: css });
     await client.request('POST', sessionPath(`/element/${await element(css)}/click`), {});
   }
 
@@ -187,10 +191,18 @@ export async function openRealWindow({ models = MODELS } = {}) {
     await booted();
   }
 
+  // The engine set-up's end: ready, or its error (another program on the model port, say).
+  async function engineReady() {
+    const status = await waitFor(`() => window.vtBridge.invoke('engine_status')
+      .then((s) => ((s.ollama && s.modelReady) || s.error ? s : null))`, { what: 'the engine set-up' });
+    if (status.error) throw new Error(`the engine set-up failed: ${status.error}`);
+  }
+
   // Drops a PDF from disk on the page, as a drag from the desktop would, and waits until the
   // workspace has it open.
   async function openPdf(file) {
-    await waitFor('() => window.__vtShell.views.setup.isReady()', { what: 'the engine set-up' });
+    await engineReady();
+    await waitFor('() => window.__vtShell.views.setup.isReady()', { what: 'the page to see the engine ready' });
     const bytes = (await readFile(file)).toString('base64');
     const name = path.basename(file);
     await evaluate(`(data, name) => {

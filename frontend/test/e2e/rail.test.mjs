@@ -263,7 +263,7 @@ test('the centre bar: compact in the workspace, tight when the open find bar lea
   assert.deepEqual(await page.evaluate(() => [...document.querySelector('.center-left').children].map((c) => c.id)), ['newBtn']);
 
   // Ctrl+F opens find; in a narrow window the open find bar makes the bar tight.
-  await page.setViewportSize({ width: 1000, height: 800 });
+  await page.setViewportSize({ width: 900, height: 800 });
   await page.keyboard.press('Control+KeyF');
   assert.deepEqual(await page.evaluate(() => [
     document.getElementById('findBar').classList.contains('is-open'), document.activeElement.id,

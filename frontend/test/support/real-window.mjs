@@ -1,11 +1,11 @@
 // The real window (the built application under Xvfb) driven through WebKitWebDriver, for the
 // page's tests that need the desktop shell itself. Each window gets scratch data and cache
 // folders; the cache holds the model stand-in's runtime, so the engine set-up finds it there,
-// starts it on the model port and finds both models present. The page is opened with its test
-// hooks, so window.__vtShell is there as in the mock-core tests.
+// starts it on a free port of its own and finds both models present. The page is opened with
+// its test hooks, so window.__vtShell is there as in the mock-core tests.
 //
-// Needs DISPLAY (run under xvfb-run), VT_BUILD_DIR (the build folder: the application and
-// standin-runtime/) and the model port free: register these tests with RESOURCE_LOCK port_11435.
+// Needs DISPLAY (run under xvfb-run) and VT_BUILD_DIR (the build folder: the application and
+// standin-runtime/).
 import { spawn } from 'node:child_process';
 import { cp, mkdtemp, readFile, rm, writeFile } from 'node:fs/promises';
 import { existsSync } from 'node:fs';
@@ -13,7 +13,6 @@ import net from 'node:net';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 
-const MODEL_PORT = 11435;
 const MODELS = ['gemma4:12b', 'glm-ocr:q8_0'];
 const APP_NAME = 'vantorel-local';
 export const PAGE_URL = 'app://localhost/index.html';
@@ -68,7 +67,7 @@ function freePort() {
 }
 
 // Scratch folders: data, and a cache whose engine folder already holds the stand-in runtime.
-async function scratchFolders(models) {
+async function scratchFolders(models, modelPort) {
   const root = await mkdtemp(path.join(tmpdir(), 'vt-window-'));
   const data = path.join(root, 'data');
   const cache = path.join(root, 'cache');
@@ -84,6 +83,7 @@ async function scratchFolders(models) {
       MODEL_STANDIN_LOG: path.join(root, 'model-requests.ndjson'),
       // The runtime is in the cache; should the set-up look further, it finds nothing to fetch.
       VANTOREL_ENGINE_URL: `file://${path.join(root, 'no-runtime.tar.gz')}`,
+      VANTOREL_ENGINE_PORT: String(modelPort),
       MESA_SHADER_CACHE_DISABLE: 'true',
       // Under Xvfb the DMA-BUF renderer draws one frame and then stalls: animation frames stop,
       // CSS animations hold their first frame and what fades in stays invisible to the driver.
@@ -119,8 +119,8 @@ function webDriverClient(port) {
 export async function openRealWindow({ models = MODELS } = {}) {
   const reason = realWindowSkipReason();
   if (reason) throw new Error(reason);
-  if (await portOpen(MODEL_PORT)) throw new Error(`port ${MODEL_PORT} is already taken`);
-  const scratch = await scratchFolders(models);
+  const modelPort = await freePort();
+  const scratch = await scratchFolders(models, modelPort);
   const port = await freePort();
   const driver = spawn('WebKitWebDriver', [`--port=${port}`], {
     env: { ...process.env, ...scratch.env },
@@ -139,8 +139,8 @@ export async function openRealWindow({ models = MODELS } = {}) {
       driver.kill('SIGTERM');
       await ended;
     }
-    // The application kills its model server as it quits; the next window needs the port.
-    await until(async () => !(await portOpen(MODEL_PORT)), 15_000, `port ${MODEL_PORT} to close`);
+    // The application ends its model server as it quits: a server left running is a fault.
+    await until(async () => !(await portOpen(modelPort)), 15_000, `the model server on port ${modelPort} to end`);
     // The web process may still be writing its caches for a moment after the window went.
     await rm(scratch.root, { recursive: true, force: true, maxRetries: 50, retryDelay: 100 });
   }

@@ -34,7 +34,7 @@ export const pluginIcon = (p) => PLUGIN_ICONS[p.id] ?? FACET_ICONS[p.facet] ?? '
 const MODEL_PLUGINS = new Set(['chat', 'ai-review', 'journal-styles']);
 
 // The look-up that runs with a plugin (a tile's registry check), if any.
-export const lookupOf = (p, plugins) => plugins.find((q) => q.kind === 'lookup' && q.withParent && q.parent === p.id) ?? null;
+const lookupOf = (p, plugins) => plugins.find((q) => q.kind === 'lookup' && q.withParent && q.parent === p.id) ?? null;
 
 const isOnline = (p, plugins) => Boolean(lookupOf(p, plugins) || p.shares);
 

@@ -6,7 +6,7 @@ import {
 import { html, setHtml } from './html.js';
 import { icon } from './icons.js';
 
-export const SERVICES_FACET = 'Online services';
+const SERVICES_FACET = 'Online services';
 
 const isListed = (p) => !p.hidden && !p.always && !p.parent && !p.partOf;
 

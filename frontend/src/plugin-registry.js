@@ -18,7 +18,7 @@ const TILES = [
   ['figures', 'Figures', 'Each figure and where it is mentioned', 'Each figure, and where the text mentions it, against the usual limit.'],
 ];
 
-export const TILE_PLUGIN_IDS = TILES.map(([key]) => `tile-${key}`);
+const TILE_PLUGIN_IDS = TILES.map(([key]) => `tile-${key}`);
 
 const tilePlugins = TILES.map(([key, label, tagline, description]) => ({
   id: `tile-${key}`, label, facet: 'Article counts', kind: 'feature', tagline, description,

@@ -2,7 +2,7 @@
 // running by themselves, from the records and the stored settings.
 import { AUTORUN_KEY, ENABLED_KEY } from './plugin-store.js';
 
-export const KINDS = ['instant', 'async', 'feature', 'tab', 'lookup'];
+const KINDS = ['instant', 'async', 'feature', 'tab', 'lookup'];
 const GROUPS = ['guidelines'];
 const OPTIONAL_FUNCTIONS = ['summary', 'issues', 'headerBar', 'headNote', 'chipAction', 'mount', 'tally'];
 

@@ -20,13 +20,13 @@ export function contained(fn, ...args) {
   }
 }
 
-export function runLabelOf(p) {
+function runLabelOf(p) {
   return p.runLabel ?? `Run the ${p.label.replace(/ guidelines$/i, '')} checks`;
 }
 
 // The idle card's prompt: links [text](id) open the guideline browser on that guideline ("*" or
 // empty: on the container) when the plugin has a guideline list, else they are only their text.
-export function promptMarkup(p) {
+function promptMarkup(p) {
   const text = p.runPrompt ?? p.description;
   const parts = [];
   let last = 0;

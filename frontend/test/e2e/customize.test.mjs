@@ -1,24 +1,13 @@
 // Customize on the built page over the mock core: the facets and their plugins, the switches and
 // what they change, a plugin's page, and the keys that close them.
 import assert from 'node:assert/strict';
-import { after, before, test } from 'node:test';
-import { libraryRecord, libraryStorage, openFromLibrary, startShellPages } from '../support/shell-page.mjs';
+import { test } from 'node:test';
+import { shellPagesSuite, workspacePage as openWorkspace } from '../support/shell-page.mjs';
 
-const KEY = 'paper.pdf:7';
-let pages;
-
-before(async () => {
-  pages = await startShellPages();
-});
-
-after(async () => {
-  await pages?.close();
-});
+const suite = shellPagesSuite();
 
 async function customizePage() {
-  const page = await pages.open({ storage: libraryStorage(libraryRecord(KEY)) });
-  await page.emulateMedia({ reducedMotion: 'reduce' });
-  await openFromLibrary(page, KEY);
+  const page = await openWorkspace(suite.pages, { reducedMotion: 'reduce' });
   await page.click('#checksToolsBtn');
   return page;
 }

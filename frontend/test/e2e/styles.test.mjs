@@ -1,25 +1,12 @@
 // The style sheet on the built page, read from computed styles: the zone tints, the rail and
 // workspace grid at the breakpoints, print, and reduced motion.
 import assert from 'node:assert/strict';
-import { after, before, test } from 'node:test';
-import { libraryRecord, libraryStorage, openFromLibrary, startShellPages } from '../support/shell-page.mjs';
+import { test } from 'node:test';
+import { shellPagesSuite, workspacePage as openWorkspace } from '../support/shell-page.mjs';
 
-const KEY = 'paper.pdf:7';
-let pages;
+const suite = shellPagesSuite();
 
-before(async () => {
-  pages = await startShellPages();
-});
-
-after(async () => {
-  await pages?.close();
-});
-
-async function workspacePage() {
-  const page = await pages.open({ storage: libraryStorage(libraryRecord(KEY)) });
-  await openFromLibrary(page, KEY);
-  return page;
-}
+const workspacePage = () => openWorkspace(suite.pages);
 
 test('a primary button takes the tint of its region', async () => {
   const page = await workspacePage();
@@ -115,4 +102,51 @@ test('printing a report prints only the Reports window’s sheet', async () => {
   await page.evaluate(() => document.body.classList.remove('printing-report'));
   assert.equal((await shown())['#app'], true);
   await page.close();
+});
+
+// Everything that would move: a modal and its page, a menu, the floating contents, a pending
+// Format switch, a rising card, a spinner, the splash, and the resizer line and switch knob.
+const MOVERS = ['#checksModal', '#checksBackdrop', '.cd-page', '.menu', '.pane-left', '#formatBtn', '#setupCard', '.chat-spinner', '.splash-bar > span'];
+const SLIDERS = ['.resizer::after', '.switch-track::after'];
+
+async function setInMotion(page) {
+  await page.click('#checksToolsBtn');
+  await page.click('.checks-row[data-plugin="tile-authors"] .checks-row-name');
+  return page.evaluate(([movers, sliders]) => {
+    document.getElementById('workspace').classList.add('toc-floating');
+    const format = document.getElementById('formatBtn');
+    format.hidden = false;
+    format.classList.add('is-pending');
+    document.body.insertAdjacentHTML('beforeend', '<div class="menu"></div><span class="chat-spinner"></span><label class="switch"><span class="switch-track"></span></label>');
+    document.getElementById('setupCard').hidden = false;
+    document.getElementById('splash').hidden = false;
+    const pseudo = (sel) => {
+      const [element, part] = sel.split('::');
+      return getComputedStyle(document.querySelector(element), `::${part}`).transitionProperty;
+    };
+    return {
+      animations: movers.map((sel) => getComputedStyle(document.querySelector(sel)).animationName),
+      transitions: sliders.map(pseudo),
+      running: document.getAnimations().filter((a) => a.playState === 'running' && a.effect.getTiming().iterations === Infinity)
+        .map((a) => [a.animationName, a.effect.getTiming().duration]).sort(),
+    };
+  }, [MOVERS, SLIDERS]);
+}
+
+test('under reduced motion nothing animates but the splash bar, which only slows', async () => {
+  const moving = await workspacePage();
+  assert.deepEqual(await setInMotion(moving), {
+    animations: ['vt-modal-in', 'vt-fade-in', 'vt-float-in', 'vt-pop-in', 'vt-float-in', 'vt-sheen', 'vt-rise-in', 'vt-spin', 'vt-splash-slide'],
+    transitions: ['opacity', 'transform'],
+    running: [['vt-breathe', 2600], ['vt-sheen', 1600], ['vt-spin', 700], ['vt-splash-slide', 1250]],
+  });
+  await moving.close();
+  const still = await workspacePage();
+  await still.emulateMedia({ reducedMotion: 'reduce' });
+  assert.deepEqual(await setInMotion(still), {
+    animations: ['none', 'none', 'none', 'none', 'none', 'none', 'none', 'none', 'vt-splash-slide'],
+    transitions: ['none', 'none'],
+    running: [['vt-splash-slide', 2200]],
+  });
+  await still.close();
 });

@@ -12,6 +12,7 @@ import { existsSync } from 'node:fs';
 import net from 'node:net';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
+import { after, before } from 'node:test';
 
 const MODELS = ['gemma4:12b', 'glm-ocr:q8_0'];
 const APP_NAME = 'vantorel-local';
@@ -198,6 +199,10 @@ export async function openRealWindow({ models = MODELS } = {}) {
     if (status.error) throw new Error(`the engine set-up failed: ${status.error}`);
   }
 
+  // Waits until the analysis of the manuscript has ended and its record is in the library.
+  const analysed = (key) => waitFor((k) => window.__vtShell.library.getRecord(k) !== null && window.__vtShell.state.analysingKey === null,
+    { args: [key], what: `the analysis of ${key} to end` });
+
   // Drops a PDF from disk on the page, as a drag from the desktop would, and waits until the
   // workspace has it open.
   async function openPdf(file) {
@@ -237,5 +242,18 @@ export async function openRealWindow({ models = MODELS } = {}) {
     throw new Error(`the real window did not open: ${error.message}\n${driverLog}`);
   }
 
-  return { run, evaluate, waitFor, click, reload, openPdf, close };
+  return { run, evaluate, waitFor, click, reload, openPdf, analysed, close };
+}
+
+// One window for a test file's tests: suite.win, opened before them and closed after them;
+// suite.skip, for each test's skip option, says why there is none.
+export function realWindowSuite(options) {
+  const suite = { skip: realWindowSkipReason() ?? false, win: null };
+  before(async () => {
+    if (!suite.skip) suite.win = await openRealWindow(options);
+  });
+  after(async () => {
+    await suite.win?.close();
+  });
+  return suite;
 }

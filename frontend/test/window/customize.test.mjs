@@ -2,32 +2,23 @@
 // switched off there stays off after the page reloads.
 import assert from 'node:assert/strict';
 import path from 'node:path';
-import { after, before, test } from 'node:test';
+import { test } from 'node:test';
 import { frontendRoot } from '../support/static-server.mjs';
-import { openRealWindow, realWindowSkipReason } from '../support/real-window.mjs';
+import { realWindowSuite } from '../support/real-window.mjs';
 
-const skip = realWindowSkipReason() ?? false;
 const PDF = path.join(frontendRoot, '../tests/fixtures/short-text.pdf');
-let win;
+const suite = realWindowSuite();
 
-before(async () => {
-  if (!skip) win = await openRealWindow();
-});
-
-after(async () => {
-  await win?.close();
-});
-
-const chatPlace = () => win.evaluate(() => ({
+const chatPlace = () => suite.win.evaluate(() => ({
   included: window.__vtShell.views.host.isEnabled('chat'),
   entry: document.querySelector('.more-item[data-tab="chat"]').hidden,
   panel: document.querySelector('.tab-panel[data-panel="chat"]').hidden,
 }));
 
-test('Customize opens from the rail; removing Chat hides its place, also after a reload', { skip }, async () => {
+test('Customize opens from the rail; removing Chat hides its place, also after a reload', { skip: suite.skip }, async () => {
+  const { win } = suite;
   const key = await win.openPdf(PDF);
-  await win.waitFor((k) => window.__vtShell.library.getRecord(k) !== null && window.__vtShell.state.analysingKey === null,
-    { args: [key], what: 'the analysis to end' });
+  await win.analysed(key);
   await win.click('#checksToolsBtn');
   assert.equal(await win.evaluate(() => document.getElementById('checksModal').hidden), false);
   assert.deepEqual(await chatPlace(), { included: true, entry: false, panel: false });

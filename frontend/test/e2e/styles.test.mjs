@@ -106,7 +106,7 @@ test('printing a report prints only the Reports window’s sheet', async () => {
 
 // Everything that would move: a modal and its page, a menu, the floating contents, a pending
 // Format switch, a rising card, a spinner, the splash, and the resizer line and switch knob.
-const MOVERS = ['#checksModal', '#checksBackdrop', '.cd-page', '.menu', '.pane-left', '#formatBtn', '#setupCard', '.chat-spinner', '.splash-bar > span'];
+const MOVERS = ['#checksModal', '#checksBackdrop', '.cd-page', '.menu', '.pane-left', '#formatBtn::after', '#setupCard', '.chat-spinner', '.splash-bar > span'];
 const SLIDERS = ['.resizer::after', '.switch-track::after'];
 
 async function setInMotion(page) {
@@ -120,13 +120,13 @@ async function setInMotion(page) {
     document.body.insertAdjacentHTML('beforeend', '<div class="menu"></div><span class="chat-spinner"></span><label class="switch"><span class="switch-track"></span></label>');
     document.getElementById('setupCard').hidden = false;
     document.getElementById('splash').hidden = false;
-    const pseudo = (sel) => {
+    const style = (sel) => {
       const [element, part] = sel.split('::');
-      return getComputedStyle(document.querySelector(element), `::${part}`).transitionProperty;
+      return getComputedStyle(document.querySelector(element), part ? `::${part}` : null);
     };
     return {
-      animations: movers.map((sel) => getComputedStyle(document.querySelector(sel)).animationName),
-      transitions: sliders.map(pseudo),
+      animations: movers.map((sel) => style(sel).animationName),
+      transitions: sliders.map((sel) => style(sel).transitionProperty),
       running: document.getAnimations().filter((a) => a.playState === 'running' && a.effect.getTiming().iterations === Infinity)
         .map((a) => [a.animationName, a.effect.getTiming().duration]).sort(),
     };

@@ -1,10 +1,11 @@
-// The real window (the built application under Xvfb) driven through WebKitWebDriver, for the
-// page's tests that need the desktop shell itself. Each window gets scratch data and cache
-// folders; the cache holds the model stand-in's runtime, so the engine set-up finds it there,
-// starts it on a free port of its own and finds both models present. The page is opened with
-// its test hooks, so window.__vtShell is there as in the mock-core tests.
+// The real window (the built application) driven through WebKitWebDriver, for the page's tests
+// that need the desktop shell itself. Each window gets an X server of its own, whose screen makes
+// the window 1380 × 1620 (it takes half the screen's width), and scratch data and cache folders;
+// the cache holds the model stand-in's runtime, so the engine set-up finds it there, starts it on
+// a free port of its own and finds both models present. The page is opened with its test hooks,
+// so window.__vtShell is there as in the mock-core tests.
 //
-// Needs DISPLAY (run under xvfb-run) and VT_BUILD_DIR (the build folder: the application and
+// Needs Xvfb, WebKitWebDriver and VT_BUILD_DIR (the build folder: the application and
 // standin-runtime/).
 import { spawn } from 'node:child_process';
 import { cp, mkdtemp, readFile, rm, writeFile } from 'node:fs/promises';
@@ -20,14 +21,19 @@ export const PAGE_URL = 'app://localhost/index.html';
 const REQUEST_MS = 30_000;
 const START_MS = 30_000;
 const READY_MS = 30_000;
+const SCREEN = '2760x1800x24';
 
 const buildDir = () => process.env.VT_BUILD_DIR ?? '';
 const appBinary = () => path.join(buildDir(), APP_NAME);
 const standinRuntime = () => path.join(buildDir(), 'standin-runtime', 'ollama-rt');
 
+const onPath = (program) => (process.env.PATH ?? '').split(':').some((dir) => dir && existsSync(path.join(dir, program)));
+
 // Why the real window cannot run here, or null when it can.
 export function realWindowSkipReason() {
-  if (!process.env.DISPLAY) return 'no display (run under xvfb-run)';
+  for (const program of ['Xvfb', 'WebKitWebDriver']) {
+    if (!onPath(program)) return `${program} is not installed`;
+  }
   if (!buildDir()) return 'VT_BUILD_DIR is not set';
   if (!existsSync(appBinary())) return `no application at ${appBinary()}`;
   if (!existsSync(path.join(standinRuntime(), 'ollama'))) return 'build the model-standin target first';
@@ -65,6 +71,36 @@ function freePort() {
       server.close(() => resolve(port));
     });
   });
+}
+
+// An X server on a free display; it writes the display's number to descriptor 3 once it listens.
+async function startDisplay() {
+  const server = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', SCREEN, '-nolisten', 'tcp'], {
+    stdio: ['ignore', 'ignore', 'pipe', 'pipe'],
+  });
+  let log = '';
+  server.stderr.on('data', (chunk) => { log += chunk; });
+  const stop = async () => {
+    if (server.exitCode !== null || server.signalCode !== null) return;
+    const ended = new Promise((resolve) => { server.once('exit', resolve); });
+    server.kill('SIGTERM');
+    await ended;
+  };
+  try {
+    const display = await new Promise((resolve, reject) => {
+      let text = '';
+      server.stdio[3].on('data', (chunk) => {
+        text += chunk;
+        if (text.includes('\n')) resolve(`:${text.trim()}`);
+      });
+      server.once('exit', (code) => reject(new Error(`Xvfb ended (${code}): ${log}`)));
+      setTimeout(() => reject(new Error(`Xvfb did not start: ${log}`)), START_MS);
+    });
+    return { display, stop };
+  } catch (error) {
+    await stop();
+    throw error;
+  }
 }
 
 // Scratch folders: data, and a cache whose engine folder already holds the stand-in runtime.
@@ -120,11 +156,20 @@ function webDriverClient(port) {
 export async function openRealWindow({ models = MODELS } = {}) {
   const reason = realWindowSkipReason();
   if (reason) throw new Error(reason);
-  const modelPort = await freePort();
-  const scratch = await scratchFolders(models, modelPort);
-  const port = await freePort();
+  const screen = await startDisplay();
+  let modelPort;
+  let scratch;
+  let port;
+  try {
+    modelPort = await freePort();
+    scratch = await scratchFolders(models, modelPort);
+    port = await freePort();
+  } catch (error) {
+    await screen.stop();
+    throw error;
+  }
   const driver = spawn('WebKitWebDriver', [`--port=${port}`], {
-    env: { ...process.env, ...scratch.env },
+    env: { ...process.env, ...scratch.env, DISPLAY: screen.display },
     stdio: ['ignore', 'ignore', 'pipe'],
   });
   let driverLog = '';
@@ -135,13 +180,14 @@ export async function openRealWindow({ models = MODELS } = {}) {
   async function close() {
     if (session) await client.request('DELETE', `/session/${session}`).catch(() => {});
     session = '';
-    if (driver.exitCode === null) {
+    if (driver.exitCode === null && driver.signalCode === null) {
       const ended = new Promise((resolve) => { driver.once('exit', resolve); });
       driver.kill('SIGTERM');
       await ended;
     }
     // The application ends its model server as it quits: a server left running is a fault.
     await until(async () => !(await portOpen(modelPort)), 15_000, `the model server on port ${modelPort} to end`);
+    await screen.stop();
     // The web process may still be writing its caches for a moment after the window went.
     await rm(scratch.root, { recursive: true, force: true, maxRetries: 50, retryDelay: 100 });
   }

@@ -18,9 +18,10 @@ import { after, before } from 'node:test';
 const MODELS = ['gemma4:12b', 'glm-ocr:q8_0'];
 const APP_NAME = 'vantorel-local';
 export const PAGE_URL = 'app://localhost/index.html';
+// Generous: a loaded machine can take most of a minute to start the application.
 const REQUEST_MS = 30_000;
-const START_MS = 30_000;
-const READY_MS = 30_000;
+const START_MS = 90_000;
+const READY_MS = 60_000;
 const SCREEN = '2760x1800x24';
 
 const buildDir = () => process.env.VT_BUILD_DIR ?? '';
@@ -132,12 +133,17 @@ async function scratchFolders(models, modelPort) {
 // A W3C WebDriver client over HTTP; every request has a time-out.
 function webDriverClient(port) {
   async function request(method, route, body, limitMs = REQUEST_MS) {
-    const response = await fetch(`http://127.0.0.1:${port}${route}`, {
-      method,
-      headers: body === undefined ? {} : { 'Content-Type': 'application/json' },
-      body: body === undefined ? undefined : JSON.stringify(body),
-      signal: AbortSignal.timeout(limitMs),
-    });
+    let response;
+    try {
+      response = await fetch(`http://127.0.0.1:${port}${route}`, {
+        method,
+        headers: body === undefined ? {} : { 'Content-Type': 'application/json' },
+        body: body === undefined ? undefined : JSON.stringify(body),
+        signal: AbortSignal.timeout(limitMs),
+      });
+    } catch (error) {
+      throw new Error(`${method} ${route}: ${error.message}`);
+    }
     const text = await response.text();
     let value;
     try {

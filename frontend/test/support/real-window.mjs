@@ -234,12 +234,25 @@ export async function openRealWindow({ models = MODELS } = {}) {
     await client.request('POST', sessionPath(`/element/${await element(css)}/click`), {});
   }
 
+  // The driver does not wait for loads (they can stall it): the new page says it has booted,
+  // and the page it replaces, marked as left, cannot answer for it. While one page gives way to
+  // the next a script may find no page to run in; that counts as not yet.
   async function booted() {
-    await waitFor('() => window.__vtBooted === true && window.__vtShell !== undefined', { what: 'the page to boot' });
+    await until(
+      () => evaluate(() => window.__vtShell !== undefined && window.__vtLeft === undefined).catch(() => false),
+      READY_MS,
+      'the page to boot',
+    );
   }
+
+  const leave = () => evaluate(() => {
+    window.__vtLeft = true;
+    return true;
+  });
 
   // Reloads the page and waits for it to boot again.
   async function reload() {
+    await leave();
     await client.request('POST', sessionPath('/refresh'), {});
     await booted();
   }
@@ -282,6 +295,7 @@ export async function openRealWindow({ models = MODELS } = {}) {
       capabilities: {
         alwaysMatch: {
           browserName: APP_NAME,
+          pageLoadStrategy: 'none',
           'webkitgtk:browserOptions': { binary: appBinary(), args: ['--automation'] },
         },
       },

@@ -285,9 +285,12 @@ test('under reduced motion a place switch and the tip change at once', async () 
     return { moving: moving.length, hint };
   }), { moving: 0, hint: 1 });
   await page.close();
-  // With motion, the heading and the panel's children move in.
+  // With motion, the heading and the panel's children move in: counted as the switch starts
+  // them, since a loaded machine may have finished them by a later look.
   const moving = await workspacePage();
-  await moving.click('.tab[data-tab="guidelines"]');
-  assert.ok(await moving.evaluate(() => document.getAnimations().length) >= 2);
+  assert.ok(await moving.evaluate(() => {
+    document.querySelector('.tab[data-tab="guidelines"]').click();
+    return document.getAnimations().length;
+  }) >= 2);
   await moving.close();
 });

@@ -71,28 +71,32 @@ export function createChecksHost({
 
   const currentView = (p, pdfKey) => (drawnKey === pdfKey ? views.get(p.id) : null);
 
+  // A stop is cooperative: the run reads the flag and ends when it can.
+  function stop(run) {
+    run.signal.aborted = true;
+    run.stopping = true;
+  }
+
   function showRunning(p, view, run) {
     if (!view) return;
     if (p.showsProgress) {
       view.setChip('');
       view.setActions();
       const pause = button('Pause', 'btn-ghost btn-sm plugin-pause', 'Stop the check; what it has read so far is kept until you run it again', () => {
-        run.signal.aborted = true;
-        run.stopping = true;
-        pause.disabled = true;
-        pause.textContent = 'Stopping…';
+        stop(run);
+        showStopping();
       });
-      if (run.stopping) {
+      const showStopping = () => {
         pause.disabled = true;
         pause.textContent = 'Stopping…';
-      }
+      };
+      if (run.stopping) showStopping();
       view.setFoot(pause);
       return;
     }
     view.setChip(run.stopping ? 'stopping…' : 'running…', run.stopping ? 'muted' : 'info');
     view.setActions(button('⏸ Pause', 'btn--quiet btn-sm plugin-pause', 'Stop the analysis', () => {
-      run.signal.aborted = true;
-      run.stopping = true;
+      stop(run);
       view.setChip('stopping…', 'muted');
     }));
   }

@@ -29,8 +29,10 @@ test('a primary button takes the tint of its region', async () => {
 test('narrow rail at 1180 px', async () => {
   const page = await workspacePage();
   const rail = () => page.evaluate(() => {
-    for (const a of document.getAnimations()) a.finish(); // the label's fade
-    const label = getComputedStyle(document.querySelector('.rail-item .rail-label'));
+    const el = document.querySelector('.rail-item .rail-label');
+    getComputedStyle(el).opacity; // starts the label's fade, which is then run to its end
+    for (const a of el.getAnimations()) a.finish();
+    const label = getComputedStyle(el);
     return [document.querySelector('.rail').getBoundingClientRect().width, label.position, label.opacity];
   });
   // [width, height, rail width, label placement]

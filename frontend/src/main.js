@@ -15,6 +15,7 @@ import { createMoreMenu } from './more-menu.js';
 import { installDetailsMotion } from './motion.js';
 import { recordObservation } from './observations.js';
 import { createPageColumn } from './page-column.js';
+import { localizePage } from './platform.js';
 import { installCentreBar, installResizers, placeToggleAndLibrary, watchWorkspaceClasses } from './pane-layout.js';
 import * as pending from './pending-views.js';
 import { pluginRegistry } from './plugin-registry.js';
@@ -115,6 +116,7 @@ const metaOf = (file) => ({ pdfKey: `${file.name}:${file.size}`, name: file.name
 
 // --- start-up, steps 1 to 8 ---------------------------------------------------------------------
 
+localizePage(document.body);
 installDetailsMotion(document);
 placeWindow();
 const els = elementRegistry();

@@ -1,6 +1,7 @@
 // The workspace's right pane and its rail: which place is open, its title and tip, folding the
 // pane away, the shortcut keys, the stored tips and the places that can be switched off.
 import { prefersReducedMotion, slideReveal, EASE } from './motion.js';
+import { keyLabel, platformText } from './platform.js';
 import { browserStorage, isPlainObject, readJson, removeKey, writeJson } from './storage.js';
 
 export const TIPS_KEY = 'vt_doriv_tips_v2';
@@ -217,7 +218,7 @@ export function installRail({ root = document, workspace, moreMenu, hooks = {}, 
       const text = RAIL_TIPS[item.dataset.tab ?? item.id];
       if (!text) continue;
       item.removeAttribute('title');
-      item.dataset.tip = text;
+      item.dataset.tip = platformText(text);
       item.dataset.tipDelay = '1000';
       item.dataset.tipSide = 'left';
     }
@@ -227,7 +228,7 @@ export function installRail({ root = document, workspace, moreMenu, hooks = {}, 
     for (const item of root.querySelectorAll('.more-item[data-key]')) {
       if (item.querySelector('kbd')) continue;
       const kbd = item.appendChild((root.ownerDocument ?? root).createElement('kbd'));
-      kbd.textContent = `⌘${item.dataset.key}`;
+      kbd.textContent = keyLabel(item.dataset.key);
     }
   }
 

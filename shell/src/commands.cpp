@@ -9,6 +9,7 @@
 #include "library.h"
 #include "pagestore.h"
 #include "pipeline.h"
+#include "platform/memory.h"
 #include "pools.h"
 #include "registries/api_keys.h"
 #include "registries/author_registries.h"
@@ -273,7 +274,11 @@ void dispatch(const Env& env, std::string_view name, const Json& args, Reply rep
       reply(run_caught(*run));
       return;
     case Kind::thread:
-      threads::spawn_detached(command->name, [run = std::make_shared<Run>(std::move(*run))] { (*run)(); });
+      // A run frees hundreds of megabytes on its way out: they go back to the system.
+      threads::spawn_detached(command->name, [run = std::make_shared<Run>(std::move(*run))] {
+        (*run)();
+        memory::return_unused();
+      });
       reply(Json(nullptr));
       return;
     case Kind::async:

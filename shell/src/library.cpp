@@ -6,9 +6,11 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <cstring>
+#include <deque>
+#include <mutex>
 #include <span>
 
 #include "platform/paths.h"
@@ -95,16 +97,29 @@ bool absent(const fs::path& path) {
   return ::lstat(path.c_str(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR);
 }
 
-// The PDF of a run that never saved a record, once it is more than a day old.
-bool abandoned(const fs::path& entry) {
+bool holds_pdf(const fs::path& entry) {
   struct stat st {};
-  if (::stat((entry / kPdf).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
-  using namespace std::chrono;
-  const auto modified = system_clock::time_point(duration_cast<system_clock::duration>(
-      seconds(st.st_mtim.tv_sec) + nanoseconds(st.st_mtim.tv_nsec)));
-  const auto elapsed = system_clock::now() - modified;
-  if (elapsed < system_clock::duration::zero()) return false;  // a time in the future is left alone
-  return duration_cast<seconds>(elapsed).count() > kPruneAfterSeconds;
+  return ::stat((entry / kPdf).c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+struct Held {
+  std::mutex mu;
+  std::deque<std::pair<std::string, Bytes>> pdfs;  // oldest first
+};
+
+Held& held() {
+  static auto* h = new Held;  // never destroyed: detached runs may hold at exit
+  return *h;
+}
+
+std::optional<Bytes> take_held(const std::string& key) {
+  auto& h = held();
+  std::lock_guard lock(h.mu);
+  auto it = std::find_if(h.pdfs.begin(), h.pdfs.end(), [&](const auto& p) { return p.first == key; });
+  if (it == h.pdfs.end()) return std::nullopt;
+  Bytes pdf = std::move(it->second);
+  h.pdfs.erase(it);
+  return pdf;
 }
 
 std::optional<Json> record_of(const fs::path& entry) {
@@ -145,7 +160,16 @@ Result<Bytes> load_pdf(const std::string& key) {
   return bytes;
 }
 
+void hold_pdf(const std::string& key, Bytes pdf) {
+  auto& h = held();
+  std::lock_guard lock(h.mu);
+  std::erase_if(h.pdfs, [&](const auto& p) { return p.first == key; });
+  if (h.pdfs.size() >= kMaxHeld) h.pdfs.pop_front();
+  h.pdfs.emplace_back(key, std::move(pdf));
+}
+
 void save_analysis(const std::string& key, const std::string& record) {
+  if (auto pdf = take_held(key)) store_pdf(key, *pdf);
   write_entry_file("save_analysis", key, kRecord,
                    std::span(reinterpret_cast<const uint8_t*>(record.data()), record.size()));
 }
@@ -159,8 +183,9 @@ std::vector<Json> load_all() {
   for (fs::directory_iterator it(*dir, ec), end; !ec && it != end; it.increment(ec)) entries.push_back(it->path());
   std::vector<Json> records;
   for (const auto& entry : entries) {
+    // A PDF without a record belongs to no run: a run's PDF waits in memory for it.
     if (absent(entry / kRecord)) {
-      if (abandoned(entry)) fs::remove_all(entry, ec);
+      if (holds_pdf(entry)) fs::remove_all(entry, ec);
       continue;
     }
     if (auto record = record_of(entry)) records.push_back(std::move(*record));

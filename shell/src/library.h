@@ -1,8 +1,10 @@
 #pragma once
 // The library of analysed manuscripts: one folder per manuscript key under the data
 // folder's "library", holding the PDF as dropped ("doc.pdf") and the front end's
-// record of its analysis ("analysis.json"). Errors never reach the caller except
-// when a PDF is read back.
+// record of its analysis ("analysis.json"). A manuscript enters the library only with
+// its record: the PDF of a run waits in memory until the record is saved, so a file
+// that could not be read, or a run cut short, leaves nothing behind. Errors never
+// reach the caller except when a PDF is read back.
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -19,8 +21,8 @@ using Bytes = std::vector<uint8_t>;
 inline constexpr const char* kNotStored =
     "This manuscript's file is no longer stored. Re-open the PDF to analyze it again.";
 inline constexpr const char* kNoDataDir = "no app data dir";
-// An entry without a record is pruned once its PDF is older than this.
-inline constexpr int64_t kPruneAfterSeconds = 86'400;
+// At most this many analysed PDFs wait for their records; a new one drops the oldest.
+inline constexpr size_t kMaxHeld = 4;
 
 // Data folder / "library", or none when the data folder cannot be resolved.
 std::optional<std::filesystem::path> lib_dir();
@@ -32,9 +34,12 @@ std::optional<std::filesystem::path> pdf_path(const std::string& key);
 // Failures are reported on standard error; the caller goes on regardless.
 void store_pdf(const std::string& key, const Bytes& pdf);
 [[nodiscard]] Result<Bytes> load_pdf(const std::string& key);
+// The PDF of a run that ended well, kept until the record for its key is saved.
+void hold_pdf(const std::string& key, Bytes pdf);
+// Writes the PDF held for the key, if any, then the record.
 void save_analysis(const std::string& key, const std::string& record);
-// Every record that parses, in listing order; entries without a record whose PDF
-// is more than a day old are removed on the way.
+// Every record that parses, in listing order. Entries holding a PDF and no record
+// (left by an earlier version or a crash) are removed on the way: no run has one.
 std::vector<Json> load_all();
 void delete_entry(const std::string& key);
 

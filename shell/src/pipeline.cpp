@@ -93,7 +93,6 @@ void guarded(const App& app, const std::function<Status()>& work) {
 }
 
 Status analyze(const App& app, pdf::Bytes pdf, const std::string& key, bool outline, float scale) {
-  library::store_pdf(key, pdf);
   threads::spawn_detached("model warm-up", chat::warm);
   Window window(app);
   window.stage("render");
@@ -108,6 +107,7 @@ Status analyze(const App& app, pdf::Bytes pdf, const std::string& key, bool outl
   auto outcome = analysis::run(pdf, *pages, static_cast<uint16_t>(pages->size()), page_count, llm::VlmConfig{},
                                options, window);
   if (!outcome) return fail(outcome.error());
+  library::hold_pdf(key, std::move(pdf));
   return {};
 }
 

@@ -114,7 +114,7 @@ test('shortcut for a hidden place is left to the browser', async () => {
   assert.equal(await page.evaluate(() => document.activeElement.id), 'chatInput', 'the chat takes the focus');
   assert.equal(await page.evaluate(() => document.getElementById('moreBtn').classList.contains('active')), true);
 
-  // Switching similar publications off hides its place: ⌘5 goes to the browser. Switching the
+  // Switching similar publications off hides its place: Ctrl+5 goes to the browser. Switching the
   // open chat off opens the counts.
   await page.evaluate(() => window.__vtShell.views.host.setEnabled('similar-publications', false));
   assert.equal(await page.evaluate(() => document.querySelector('.tab[data-tab="similar"]').hidden), true);
@@ -137,10 +137,10 @@ test('rail tooltips replace the titles', async () => {
     item.dataset.tipDelay ?? null, item.dataset.tipSide ?? null,
   ]));
   assert.deepEqual(tips, [
-    ['counts', null, 'Counts (⌘1)', '1000', 'left'],
-    ['guidelines', null, 'Guidelines (⌘2)', '1000', 'left'],
-    ['comment', null, 'Comment (⌘3)', '1000', 'left'],
-    ['review', null, 'AI review (⌘4)', '1000', 'left'],
+    ['counts', null, 'Counts (Ctrl+1)', '1000', 'left'],
+    ['guidelines', null, 'Guidelines (Ctrl+2)', '1000', 'left'],
+    ['comment', null, 'Comment (Ctrl+3)', '1000', 'left'],
+    ['review', null, 'AI review (Ctrl+4)', '1000', 'left'],
     ['moreBtn', null, 'More', '1000', 'left'],
     ['checksToolsBtn', null, 'Customize', '1000', 'left'],
   ]);
@@ -167,7 +167,7 @@ test('the More menu: focus, wrapping, Escape and Tab, separators and its place',
   // Journal styles start switched off, so the first separator has nothing before it.
   assert.deepEqual(await menu(), {
     hidden: false, expanded: 'true', focus: 'chat', seps: [true, false, false], right: true, top: true,
-    keys: ['⌘5', '⌘6', '⌘7', '⌘8'],
+    keys: ['Ctrl+5', 'Ctrl+6', 'Ctrl+7', 'Ctrl+8'],
   });
   await page.keyboard.press('ArrowDown');
   await page.keyboard.press('ArrowDown');

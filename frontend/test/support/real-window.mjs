@@ -43,7 +43,7 @@ export function realWindowSkipReason() {
 
 const sleep = (ms) => new Promise((resolve) => { setTimeout(resolve, ms); });
 
-async function until(test, limitMs, what) {
+export async function until(test, limitMs, what) {
   const started = Date.now();
   for (;;) {
     const value = await test();
@@ -105,19 +105,19 @@ async function startDisplay() {
 }
 
 // Scratch folders: data, and a cache whose engine folder already holds the stand-in runtime.
-async function scratchFolders(models, modelPort) {
+async function scratchFolders(rules, modelPort) {
   const root = await mkdtemp(path.join(tmpdir(), 'vt-window-'));
   const data = path.join(root, 'data');
   const cache = path.join(root, 'cache');
   await cp(standinRuntime(), path.join(cache, APP_NAME, 'engine', 'ollama-rt'), { recursive: true });
-  const rules = path.join(root, 'rules.json');
-  await writeFile(rules, JSON.stringify({ models }));
+  const rulesFile = path.join(root, 'rules.json');
+  await writeFile(rulesFile, JSON.stringify(rules));
   return {
     root,
     env: {
       XDG_DATA_HOME: data,
       XDG_CACHE_HOME: cache,
-      MODEL_STANDIN_RULES: rules,
+      MODEL_STANDIN_RULES: rulesFile,
       MODEL_STANDIN_LOG: path.join(root, 'model-requests.ndjson'),
       // The runtime is in the cache; should the set-up look further, it finds nothing to fetch.
       VANTOREL_ENGINE_URL: `file://${path.join(root, 'no-runtime.tar.gz')}`,
@@ -158,8 +158,9 @@ function webDriverClient(port) {
 }
 
 // Opens the application in a new window and waits until its page has booted and the engine is
-// ready for PDFs. Answers the window's operations; close() ends it and its model server.
-export async function openRealWindow({ models = MODELS } = {}) {
+// ready for PDFs; chat: the model stand-in's chat rules. Answers the window's operations;
+// close() ends it and its model server.
+export async function openRealWindow({ models = MODELS, chat = [] } = {}) {
   const reason = realWindowSkipReason();
   if (reason) throw new Error(reason);
   const screen = await startDisplay();
@@ -168,7 +169,7 @@ export async function openRealWindow({ models = MODELS } = {}) {
   let port;
   try {
     modelPort = await freePort();
-    scratch = await scratchFolders(models, modelPort);
+    scratch = await scratchFolders({ models, chat }, modelPort);
     port = await freePort();
   } catch (error) {
     await screen.stop();
@@ -183,16 +184,21 @@ export async function openRealWindow({ models = MODELS } = {}) {
   const client = webDriverClient(port);
   let session = '';
 
-  async function close() {
+  // The application ends its model server as it quits: a server left running is a fault, and
+  // the next session needs the port.
+  async function endSession() {
     if (session) await client.request('DELETE', `/session/${session}`).catch(() => {});
     session = '';
+    await until(async () => !(await portOpen(modelPort)), 15_000, `the model server on port ${modelPort} to end`);
+  }
+
+  async function close() {
+    await endSession();
     if (driver.exitCode === null && driver.signalCode === null) {
       const ended = new Promise((resolve) => { driver.once('exit', resolve); });
       driver.kill('SIGTERM');
       await ended;
     }
-    // The application ends its model server as it quits: a server left running is a fault.
-    await until(async () => !(await portOpen(modelPort)), 15_000, `the model server on port ${modelPort} to end`);
     await screen.stop();
     // The web process may still be writing its caches for a moment after the window went.
     await rm(scratch.root, { recursive: true, force: true, maxRetries: 50, retryDelay: 100 });
@@ -234,27 +240,32 @@ export async function openRealWindow({ models = MODELS } = {}) {
     await client.request('POST', sessionPath(`/element/${await element(css)}/click`), {});
   }
 
-  // The driver does not wait for loads (they can stall it): the new page says it has booted,
-  // and the page it replaces, marked as left, cannot answer for it. While one page gives way to
-  // the next a script may find no page to run in; that counts as not yet.
+  // A right-click through the automation, as the pointer's second button would make it.
+  async function rightClick(css) {
+    const origin = { 'element-6066-11e4-a52e-4f735466cecf': await element(css) };
+    await client.request('POST', sessionPath('/actions'), {
+      actions: [{
+        type: 'pointer',
+        id: 'mouse',
+        parameters: { pointerType: 'mouse' },
+        actions: [
+          { type: 'pointerMove', origin, x: 0, y: 0 },
+          { type: 'pointerDown', button: 2 },
+          { type: 'pointerUp', button: 2 },
+        ],
+      }],
+    });
+    await client.request('DELETE', sessionPath('/actions'));
+  }
+
+  // The driver does not wait for loads (they can stall it): the page says it has booted. While
+  // it loads a script may find no page to run in; that counts as not yet.
   async function booted() {
     await until(
-      () => evaluate(() => window.__vtShell !== undefined && window.__vtLeft === undefined).catch(() => false),
+      () => evaluate(() => window.__vtBooted === true && window.__vtShell !== undefined).catch(() => false),
       READY_MS,
       'the page to boot',
     );
-  }
-
-  const leave = () => evaluate(() => {
-    window.__vtLeft = true;
-    return true;
-  });
-
-  // Reloads the page and waits for it to boot again.
-  async function reload() {
-    await leave();
-    await client.request('POST', sessionPath('/refresh'), {});
-    await booted();
   }
 
   // The engine set-up's end: ready, or its error (another program on the model port, say).
@@ -289,8 +300,7 @@ export async function openRealWindow({ models = MODELS } = {}) {
     return key;
   }
 
-  try {
-    await until(() => client.request('GET', '/status', undefined, 2000).catch(() => null), START_MS, 'WebKitWebDriver');
+  async function startSession() {
     const created = await client.request('POST', '/session', {
       capabilities: {
         alwaysMatch: {
@@ -303,12 +313,25 @@ export async function openRealWindow({ models = MODELS } = {}) {
     session = created.sessionId;
     await client.request('POST', sessionPath('/url'), { url: `${PAGE_URL}?testHooks=1` });
     await booted();
+  }
+
+  // Quits the application and starts it again on the same data and cache folders.
+  async function restart() {
+    await endSession();
+    await startSession();
+  }
+
+  try {
+    await until(() => client.request('GET', '/status', undefined, 2000).catch(() => null), START_MS, 'WebKitWebDriver');
+    await startSession();
   } catch (error) {
     await close().catch(() => {});
     throw new Error(`the real window did not open: ${error.message}\n${driverLog}`);
   }
 
-  return { run, evaluate, waitFor, click, reload, openPdf, analysed, close };
+  const libraryDir = path.join(scratch.env.XDG_DATA_HOME, APP_NAME, 'library');
+  return { run, evaluate, waitFor, click, rightClick, restart, openPdf, analysed, close, libraryDir,
+    log: () => driverLog };
 }
 
 // One window for a test file's tests: suite.win, opened before them and closed after them;

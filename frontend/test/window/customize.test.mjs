@@ -1,5 +1,5 @@
 // Customize in the real window: it opens from the rail's foot with a PDF open, and a place
-// switched off there stays off after the page reloads.
+// switched off there stays off after the application starts again.
 import assert from 'node:assert/strict';
 import path from 'node:path';
 import { test } from 'node:test';
@@ -15,7 +15,7 @@ const chatPlace = () => suite.win.evaluate(() => ({
   panel: document.querySelector('.tab-panel[data-panel="chat"]').hidden,
 }));
 
-test('Customize opens from the rail; removing Chat hides its place, also after a reload', { skip: suite.skip }, async () => {
+test('Customize opens from the rail; removing Chat hides its place, also after a restart', { skip: suite.skip }, async () => {
   const { win } = suite;
   const key = await win.openPdf(PDF);
   await win.analysed(key);
@@ -26,7 +26,7 @@ test('Customize opens from the rail; removing Chat hides its place, also after a
   await win.click('.checks-row[data-plugin="chat"] .checks-switch');
   assert.deepEqual(await chatPlace(), { included: false, entry: true, panel: true });
 
-  await win.reload();
+  await win.restart();
   await win.click(`#libRows tr.lib-row[data-key="${key}"] td:nth-child(3)`);
   await win.waitFor((k) => window.__vtShell.state.openKey === k, { args: [key], what: 'the manuscript to open' });
   assert.deepEqual(await chatPlace(), { included: false, entry: true, panel: true });

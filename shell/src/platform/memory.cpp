@@ -1,5 +1,6 @@
 #include "platform/memory.h"
 
+#include <malloc.h>
 #include <unistd.h>
 
 namespace vantorel::memory {
@@ -18,5 +19,7 @@ uint64_t read_ram_gb() {
   static const uint64_t gb = ram_gb_now();
   return gb;
 }
+
+void return_unused() { malloc_trim(0); }
 
 }  // namespace vantorel::memory

@@ -12,6 +12,7 @@
 
 #include "platform/webview_gtk_bridge.h"
 #include "platform/webview_gtk_main_loop.h"
+#include "platform/webview_gtk_menu.h"
 #include "uploads.h"
 #include "util/diag.h"
 #include "util/numbers.h"
@@ -161,8 +162,9 @@ bool inside_app(const char* uri) {
   return uri && (g_str_has_prefix(uri, kOrigin) || std::strcmp(uri, "about:blank") == 0);
 }
 
-// The page never leaves its origin and never opens a second view: a stray link
-// would replace a running analysis or open a view that still carries the bridge.
+// The page never leaves its origin, never reloads and never opens a second view: a
+// stray link or a reload would replace a running analysis or the open manuscript, a
+// second view would still carry the bridge.
 gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer) {
   if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
     webkit_policy_decision_ignore(decision);
@@ -171,6 +173,11 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
   if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) return FALSE;
   WebKitNavigationAction* action =
       webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+  if (webkit_navigation_action_get_navigation_type(action) == WEBKIT_NAVIGATION_TYPE_RELOAD) {
+    diag::line("shell", "refused to reload the page");
+    webkit_policy_decision_ignore(decision);
+    return TRUE;
+  }
   const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
   if (inside_app(uri)) return FALSE;
   diag::line("shell", std::string("refused to navigate to ") + (uri ? uri : "(none)"));
@@ -297,6 +304,7 @@ void make_window(Window& w, WebKitWebContext* web, WebKitUserContentManager* ucm
                                         "is-controlled-by-automation", w.options.automation ? TRUE : FALSE, nullptr));
   g_signal_connect(w.view, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);
   g_signal_connect(w.view, "create", G_CALLBACK(on_create), nullptr);
+  g_signal_connect(w.view, "context-menu", G_CALLBACK(on_context_menu), nullptr);
   g_signal_connect(w.view, "close", G_CALLBACK(on_close), nullptr);
   g_signal_connect(w.view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), nullptr);
   g_signal_connect(w.window, "destroy", G_CALLBACK(on_destroy), nullptr);

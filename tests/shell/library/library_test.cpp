@@ -1,13 +1,16 @@
 // The library on disk: entry names, the PDF and the record of each manuscript,
-// listing with pruning, deletion, the commands, and writes that never truncate.
+// listing with pruning, what a failed open leaves, deletion, the commands, and writes
+// that never truncate.
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <fmt/format.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
+#include <random>
 #include <set>
 
 #include "fixtures.h"
@@ -38,15 +41,6 @@ std::vector<std::string> names_in(const fs::path& dir) {
   for (const auto& e : fs::directory_iterator(dir)) out.push_back(e.path().filename().string());
   std::sort(out.begin(), out.end());
   return out;
-}
-
-// Sets a file's modification time `age` before now (negative: in the future).
-void age_file(const fs::path& path, std::chrono::seconds age) {
-  timespec now{};
-  clock_gettime(CLOCK_REALTIME, &now);
-  timespec times[2] = {now, now};
-  times[1].tv_sec -= age.count();
-  ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0) << path;
 }
 
 // Every test gets its own data folder.
@@ -121,7 +115,6 @@ TEST_F(library_disk, ListingGivesTheParsedRecordsAndLeavesUnparsableOnesAlone) {
 
 struct PruneCase {
   const char* name;
-  std::chrono::seconds pdf_age;
   const char* record;  // "analysis.json" as written; nullptr for none, "/" for a folder
   bool kept;
 };
@@ -130,7 +123,8 @@ void PrintTo(const PruneCase& c, std::ostream* os) { *os << c.name; }
 
 class library_pruning : public library_disk, public testing::WithParamInterface<PruneCase> {};
 
-TEST_P(library_pruning, OnlyAPdfOverADayOldWithoutAnyRecordIsRemoved) {
+// A PDF without a record was left by an earlier version or a crash: no run has one.
+TEST_P(library_pruning, OnlyAPdfWithoutAnyRecordIsRemoved) {
   const auto& c = GetParam();
   const std::string key = std::string(c.name) + ".pdf:10";
   store_pdf(key, Bytes(10, 'x'));
@@ -138,7 +132,6 @@ TEST_P(library_pruning, OnlyAPdfOverADayOldWithoutAnyRecordIsRemoved) {
     fs::create_directories(entry(key) / "analysis.json");
   else if (c.record)
     write_text(entry(key) / "analysis.json", c.record);
-  age_file(entry(key) / "doc.pdf", c.pdf_age);
 
   auto records = load_all();
   EXPECT_EQ(fs::exists(entry(key)), c.kept);
@@ -147,15 +140,36 @@ TEST_P(library_pruning, OnlyAPdfOverADayOldWithoutAnyRecordIsRemoved) {
 
 INSTANTIATE_TEST_SUITE_P(
     cases, library_pruning,
-    testing::Values(PruneCase{"two_days", 48h, nullptr, false}, PruneCase{"one_hour", 1h, nullptr, true},
-                    PruneCase{"a_day_and_a_second", 86401s, nullptr, false},
-                    PruneCase{"exactly_a_day", 86400s, nullptr, true},
-                    PruneCase{"in_the_future", -1h, nullptr, true},
-                    PruneCase{"two_days_with_record", 48h, "{}", true},
-                    PruneCase{"two_days_with_torn_record", 48h, "{\"a\":", true},
-                    PruneCase{"two_days_with_non_utf8_record", 48h, "\"\xff\xfe\"", true},
-                    PruneCase{"two_days_with_record_folder", 48h, "/", true}),
+    testing::Values(PruneCase{"without_record", nullptr, false}, PruneCase{"with_record", "{}", true},
+                    PruneCase{"with_torn_record", "{\"a\":", true},
+                    PruneCase{"with_non_utf8_record", "\"\xff\xfe\"", true},
+                    PruneCase{"with_record_folder", "/", true}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// An analysed PDF waits in memory and enters its entry with the record, replacing any
+// earlier PDF; a key with no PDF waiting saves only its record.
+TEST_F(library_disk, AHeldPdfEntersTheLibraryWithItsRecord) {
+  hold_pdf("a.pdf:3", Bytes{1, 1, 1});
+  hold_pdf("a.pdf:3", Bytes{2, 2, 2});
+  EXPECT_FALSE(fs::exists(lib()));
+  EXPECT_TRUE(load_all().empty());
+
+  save_analysis("a.pdf:3", "{}");
+  EXPECT_EQ(load_pdf("a.pdf:3"), (Bytes{2, 2, 2}));
+  EXPECT_EQ(names_in(entry("a.pdf:3")), (std::vector<std::string>{"analysis.json", "doc.pdf"}));
+  save_analysis("a.pdf:3", R"({"note": 1})");
+  EXPECT_EQ(load_pdf("a.pdf:3"), (Bytes{2, 2, 2})) << "a later save keeps the stored PDF";
+
+  save_analysis("b.pdf:1", "{}");
+  EXPECT_EQ(names_in(entry("b.pdf:1")), std::vector<std::string>{"analysis.json"});
+}
+
+TEST_F(library_disk, OnlyTheNewestHeldPdfsWait) {
+  for (size_t i = 0; i <= kMaxHeld; ++i) hold_pdf(fmt::format("p{}.pdf:1", i), Bytes{uint8_t(i)});
+  for (size_t i = 0; i <= kMaxHeld; ++i) save_analysis(fmt::format("p{}.pdf:1", i), "{}");
+  EXPECT_EQ(load_pdf("p0.pdf:1"), Result<Bytes>(fail(kNotStored)));
+  for (size_t i = 1; i <= kMaxHeld; ++i) EXPECT_EQ(load_pdf(fmt::format("p{}.pdf:1", i)), Bytes{uint8_t(i)}) << i;
+}
 
 TEST_F(library_disk, DeletingRemovesTheEntryAndAMissingKeyIsFine) {
   store_pdf("gone.pdf:1", Bytes{1});
@@ -210,20 +224,51 @@ TEST_F(library_disk, AStoreThatCannotWriteIsReported) {
   EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1);
 }
 
-// Through the pipeline: an analysed PDF lands in its entry, and once its file is gone
-// re-analysis sends only the error.
-TEST_F(library_disk, ReanalysingAfterThePdfIsGoneSendsOnlyTheError) {
+// Opens a PDF through the in-process host and waits for the run's last event.
+host::Event open_through_host(const host::Host& host, const std::string& name, const Bytes& pdf) {
+  auto accepted = host.call("analyze_manuscript", Json{{"pdf", pdf}, {"name", name}, {"scale", 0.5}, {"toc", false}});
+  EXPECT_TRUE(accepted) << name;
+  auto events = host.wait_terminal(60s);
+  if (!events || events->empty()) return {"none", {}};
+  return events->back();
+}
+
+// Files that cannot be read leave nothing behind, the password-protected one included;
+// an analysed one enters only with its record. At the next start (the listing) a PDF an
+// earlier version left without a record goes, and only the good manuscript is listed.
+TEST_F(library_disk, OnlyAnAnalysedManuscriptWithItsRecordStaysInTheLibrary) {
+  std::mt19937 noise(7);
+  Bytes random(4096);
+  for (auto& b : random) b = static_cast<uint8_t>(noise());
+  const std::vector<std::pair<std::string, Bytes>> unreadable = {
+      {"zero-bytes.pdf", {}},
+      {"intake-truncated.pdf", test::fixture_bytes("intake-truncated.pdf")},
+      {"intake-encrypted.pdf", test::fixture_bytes("intake-encrypted.pdf")},
+      {"random.pdf", random},
+  };
+  for (const auto& [name, bytes] : unreadable) {
+    host::Host host;
+    EXPECT_EQ(open_through_host(host, name, bytes).name, "error") << name;
+    EXPECT_TRUE(!fs::exists(lib()) || fs::is_empty(lib())) << name;
+  }
+
   const Bytes article = test::fixture_bytes("intake-article.pdf");
   const std::string key = pipeline::manuscript_key("intake-article.pdf", article.size());
-  {
-    host::Host host;
-    ASSERT_TRUE(host.call("analyze_manuscript",
-                          Json{{"pdf", article}, {"name", "intake-article.pdf"}, {"scale", 0.5}, {"toc", false}}));
-    ASSERT_TRUE(host.wait_terminal(60s));
-    EXPECT_EQ(load_pdf(key), article);
-  }
+  host::Host host;
+  ASSERT_EQ(open_through_host(host, "intake-article.pdf", article).name, "done");
+  EXPECT_TRUE(!fs::exists(lib()) || fs::is_empty(lib())) << "nothing before the record";
+  ASSERT_TRUE(host.call("library_save", Json{{"pdfKey", key}, {"data", R"({"title": "T"})"}}));
+  EXPECT_EQ(load_pdf(key), article);
+
+  store_pdf("from-an-earlier-version.pdf:9", Bytes(9, 'x'));
+  EXPECT_EQ(host.call("library_load_all"), Json::parse(R"([{"title": "T"}])"));
+  EXPECT_EQ(names_in(lib()), std::vector<std::string>{key_hash(key)});
+}
+
+// Once its file is gone, re-analysis sends only the error.
+TEST_F(library_disk, ReanalysingAfterThePdfIsGoneSendsOnlyTheError) {
+  const std::string key = "intake-article.pdf:1";
   save_analysis(key, "{}");
-  fs::remove(entry(key) / "doc.pdf");
   host::Host host;
   ASSERT_TRUE(host.call("reanalyze", Json{{"pdfKey", key}, {"scale", 0.5}}));
   auto events = host.wait_terminal(30s);

@@ -20,12 +20,14 @@ TEST(pagestore_window, APageUrlLoadsTheStoredPngAndAnswers404AfterTheNextRun) {
   if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display (run under xvfb-run)";
   if (application_binary().empty()) GTEST_SKIP() << "VT_BUILD_DIR is not set";
 
-  // The window's library is this test's folder; the manuscript is stored beforehand.
+  // The window's library is this test's folder; the manuscript is stored beforehand, with a
+  // record, or the window's start would remove it as left behind.
   TempDir data{"vt-window-data"};
   setenv("XDG_DATA_HOME", data.path().c_str(), 1);
   const auto article = fixture_bytes("intake-article.pdf");
   const std::string key = pipeline::manuscript_key("intake-article.pdf", article.size());
   library::store_pdf(key, article);
+  library::save_analysis(key, "{}");
 
   auto driver = WebDriver::open(application_binary());
   ASSERT_TRUE(driver) << driver.error();

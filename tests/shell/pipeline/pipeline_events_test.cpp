@@ -111,6 +111,7 @@ TEST(pipeline_events, ReanalysingAStoredManuscriptRunsTheAnalysisAgain) {
   ASSERT_TRUE(host.call("analyze_manuscript", analyze_args("intake-article.pdf", false)));
   finished(host);
   const std::string key = manuscript_key("intake-article.pdf", test::fixture_bytes("intake-article.pdf").size());
+  ASSERT_TRUE(host.call("library_save", Json{{"pdfKey", key}, {"data", "{}"}}));  // the PDF enters with it
   ASSERT_TRUE(host.call("reanalyze", Json{{"pdfKey", key}, {"scale", 0.5}}));
   auto events = finished(host, 2);
   EXPECT_EQ(std::count_if(events.begin(), events.end(), [](const Event& e) { return e.name == "done"; }), 2);

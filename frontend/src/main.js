@@ -2,6 +2,7 @@
 // every view once and wires them, switches between the library and the workspace, opens PDFs and
 // routes the open manuscript's analysis run to the views.
 import { createArticleView } from './article-view.js';
+import { createChecksHost } from './checks-host.js';
 import { createCoreAdapter } from './core-adapter.js';
 import { shellBridge } from './core-bridge.js';
 import { createCoreOpQueue } from './core-op-queue.js';
@@ -17,6 +18,7 @@ import { createPageColumn } from './page-column.js';
 import { localizePage } from './platform.js';
 import { installCentreBar, installResizers, placeToggleAndLibrary, watchWorkspaceClasses } from './pane-layout.js';
 import * as pending from './pending-views.js';
+import { pluginRegistry } from './plugin-registry.js';
 import { installRail } from './rail.js';
 import { createRunRecorder } from './run-recorder.js';
 import { spinner } from './spinner.js';
@@ -192,16 +194,22 @@ const getRecord = () => library.getRecord(state.openKey) ?? {};
 const locateQuote = (...args) => views.locator.locateQuote(...args);
 const chatComplete = (...args) => core.chatComplete(...args);
 
+// The open manuscript as the checks see it, built afresh on every use.
 function getCtx() {
+  const record = getRecord();
+  const analysing = isAnalysing();
   const live = state.openKey ? recorder.liveSections(state.openKey) : null;
-  return {
+  return Object.freeze({
     pdfKey: state.openKey,
     docText: state.docText,
-    record: getRecord(),
-    sections: live ?? (isAnalysing() ? [] : null),
+    analysing,
+    sections: live ?? (analysing ? [] : record.sections ?? null),
+    counts: record.counts ?? null,
+    article: record.article ?? null,
+    crosscheck: record.crosscheck ?? null,
     llm: { chatComplete },
     locateQuote,
-  };
+  });
 }
 
 views.chat = makeView('chat', () => pending.mountChat({
@@ -243,7 +251,7 @@ views.results = makeView('results panel', () => pending.createResultsPanel({
   openUrl: core.openUrl,
   chatComplete,
 }));
-views.host = makeView('plugin host', () => pending.createChecksHost({
+views.host = makeView('plugin host', () => createChecksHost({
   sectionEl: byId('checksPlugins'),
   groupEls: { guidelines: byId('guidelinesPlugins') },
   customize: {
@@ -252,8 +260,9 @@ views.host = makeView('plugin host', () => pending.createChecksHost({
   },
   guides: {
     root: byId('guidesModal'), backdrop: byId('guidesBackdrop'), close: byId('guidesModalClose'),
-    facets: byId('guidesFacets'), body: byId('guidesBody'), search: byId('guidesSearch'),
+    facets: byId('guidesFacets'), title: byId('guidesPaneTitle'), body: byId('guidesBody'), search: byId('guidesSearch'),
   },
+  registry: pluginRegistry,
   getCtx,
   helpers: {
     locateQuote,
@@ -299,6 +308,9 @@ views.review = makeView('AI review', () => pending.mountAiReview({
   cardsEl: byId('aiReviewCards'),
 }));
 byId('browseGuidesBtn')?.addEventListener('click', () => views.host.openGuidesModal());
+els.checksToolsBtn.addEventListener('click', (event) => {
+  if (!event.altKey) views.host.openChecksModal();
+});
 views.devTools = makeView('developer tools', () => pending.createDevTools({
   els,
   openChecksModal: (...args) => views.host.openChecksModal(...args),

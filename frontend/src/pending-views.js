@@ -92,38 +92,6 @@ export function createResultsPanel() {
   };
 }
 
-// The plugins that are places or switchable features, with whether they start switched on.
-const PLUGINS = [
-  { id: 'toc', label: 'Table of contents', kind: 'feature', on: true },
-  { id: 'journal-styles', label: 'Journal styles', kind: 'tab', tab: 'styles', on: false },
-  { id: 'numbers', label: 'Number consistency', kind: 'tab', tab: 'numbers', on: true },
-  { id: 'similar-publications', label: 'Similar publications', kind: 'tab', tab: 'similar', on: true },
-  { id: 'chat', label: 'Chat', kind: 'tab', tab: 'chat', on: true },
-  { id: 'comments', label: 'Comment', kind: 'tab', tab: 'comment', on: true },
-  { id: 'questions', label: 'Questions', kind: 'tab', tab: 'questions', on: true },
-  { id: 'ai-review', label: 'AI review', kind: 'tab', tab: 'review', on: true },
-  { id: 'feedback-report', label: 'Reports', kind: 'feature', on: true },
-];
-
-export function createChecksHost({ onToggle = noop } = {}) {
-  const enabled = new Map(PLUGINS.map((p) => [p.id, p.on]));
-  const plugins = PLUGINS.map(({ on, ...record }) => record);
-  return {
-    render: noop, refresh: noop, record: () => null,
-    isEnabled: (id) => enabled.get(id) ?? false,
-    isActive: (id) => enabled.get(id) ?? false,
-    setEnabled(id, value) {
-      if (!enabled.has(id)) return;
-      enabled.set(id, Boolean(value));
-      onToggle(id, Boolean(value));
-    },
-    isAutoRun: () => false, setAutoRun: noop,
-    plugins: () => plugins,
-    collectIssues: () => [], storedResult: () => null,
-    openChecksModal: noop, openGuidesModal: noop, openPanel: noop,
-  };
-}
-
 export function createSimilarSearch() {
   return { render: noop, open: noop, ensure: async () => null, stored: () => null, running: () => false };
 }

@@ -59,13 +59,18 @@ export function removeKey(key, storage = browserStorage()) {
 }
 
 // Writes an object of entries; while the quota is full, drops the fewest oldest entries (by
-// ageOf, smaller is older) that make it fit, found in a logarithmic number of tries. A failed
+// ageOf(entry, id), smaller is older) that make it fit, found in a logarithmic number of tries.
+// The ids in keep are never dropped: when even they do not fit, nothing is written. A failed
 // write leaves the stored value as it was, so the last good try is what stays stored. Answers
 // whether it was stored and the entries kept, which the store should hold from then on.
-export function writeEvicting(key, entries, ageOf, storage = browserStorage()) {
-  const age = (id) => Number(ageOf(entries[id])) || 0;
-  const ids = Object.keys(entries).sort((a, b) => age(a) - age(b));
-  const keptAfter = (dropped) => Object.fromEntries(ids.slice(dropped).map((id) => [id, entries[id]]));
+export function writeEvicting(key, entries, ageOf, storage = browserStorage(), { keep = [] } = {}) {
+  const age = (id) => Number(ageOf(entries[id], id)) || 0;
+  const kept = new Set(keep);
+  const ids = Object.keys(entries).filter((id) => !kept.has(id)).sort((a, b) => age(a) - age(b));
+  const keptAfter = (dropped) => {
+    const gone = new Set(ids.slice(0, dropped));
+    return Object.fromEntries(Object.entries(entries).filter(([id]) => !gone.has(id)));
+  };
   const refused = { ok: false, kept: entries, evicted: [] };
   let tried = attempt(storage, key, entries);
   if (tried.ok) return { ok: true, kept: entries, evicted: [] };

@@ -1,28 +1,13 @@
 // The rail, the places, the More menu and the pane layout of the workspace, on the mock core in
 // headless Chromium. Every wait polls the page for a state, with a limit.
 import assert from 'node:assert/strict';
-import { after, before, test } from 'node:test';
-import { libraryRecord, libraryStorage, openFromLibrary, startShellPages } from '../support/shell-page.mjs';
+import { test } from 'node:test';
+import {
+  WORKSPACE_KEY as KEY, libraryRecord, libraryStorage, openFromLibrary, shellPagesSuite, workspacePage as openWorkspace,
+} from '../support/shell-page.mjs';
 
-let pages;
-
-before(async () => {
-  pages = await startShellPages();
-});
-
-after(async () => {
-  await pages?.close();
-});
-
-const KEY = 'paper.pdf:7';
-
-// A page with one manuscript open from the library.
-async function workspacePage({ storage = {}, reducedMotion = 'no-preference' } = {}) {
-  const page = await pages.open({ storage: { ...libraryStorage(libraryRecord(KEY)), ...storage } });
-  await page.emulateMedia({ reducedMotion });
-  await openFromLibrary(page, KEY);
-  return page;
-}
+const suite = shellPagesSuite();
+const workspacePage = (options) => openWorkspace(suite.pages, options);
 
 const placeState = (page) => page.evaluate(() => ({
   active: [...document.querySelectorAll('.tab.active')].map((t) => t.dataset.tab),
@@ -110,7 +95,7 @@ test('a place opens with its marks, title, icon and tip; the active one folds th
 });
 
 test('shortcut for a hidden place is left to the browser', async () => {
-  const page = await pages.open({ storage: libraryStorage(libraryRecord(KEY)) });
+  const page = await suite.pages.open({ storage: libraryStorage(libraryRecord(KEY)) });
   assert.equal(await pressTaken(page, 'Control+Digit2'), false, 'no place shortcuts on the library screen');
   await openFromLibrary(page, KEY);
   // [key, taken, active place after]
@@ -146,7 +131,7 @@ test('shortcut for a hidden place is left to the browser', async () => {
 });
 
 test('rail tooltips replace the titles', async () => {
-  const page = await pages.open();
+  const page = await suite.pages.open();
   const tips = await page.evaluate(() => [...document.querySelectorAll('.rail-item')].map((item) => [
     item.dataset.tab ?? item.id, item.getAttribute('title'), item.dataset.tip?.split(':')[0] ?? null,
     item.dataset.tipDelay ?? null, item.dataset.tipSide ?? null,
@@ -263,7 +248,7 @@ test('the centre bar: compact in the workspace, tight when the open find bar lea
   assert.deepEqual(await page.evaluate(() => [...document.querySelector('.center-left').children].map((c) => c.id)), ['newBtn']);
 
   // Ctrl+F opens find; in a narrow window the open find bar makes the bar tight.
-  await page.setViewportSize({ width: 1000, height: 800 });
+  await page.setViewportSize({ width: 900, height: 800 });
   await page.keyboard.press('Control+KeyF');
   assert.deepEqual(await page.evaluate(() => [
     document.getElementById('findBar').classList.contains('is-open'), document.activeElement.id,
@@ -300,9 +285,12 @@ test('under reduced motion a place switch and the tip change at once', async () 
     return { moving: moving.length, hint };
   }), { moving: 0, hint: 1 });
   await page.close();
-  // With motion, the heading and the panel's children move in.
+  // With motion, the heading and the panel's children move in: counted as the switch starts
+  // them, since a loaded machine may have finished them by a later look.
   const moving = await workspacePage();
-  await moving.click('.tab[data-tab="guidelines"]');
-  assert.ok(await moving.evaluate(() => document.getAnimations().length) >= 2);
+  assert.ok(await moving.evaluate(() => {
+    document.querySelector('.tab[data-tab="guidelines"]').click();
+    return document.getAnimations().length;
+  }) >= 2);
   await moving.close();
 });

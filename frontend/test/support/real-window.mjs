@@ -1,11 +1,11 @@
-// The real window (the built application under Xvfb) driven through WebKitWebDriver, for the
-// page's tests that need the desktop shell itself. Each window gets scratch data and cache
-// folders; the cache holds the model stand-in's runtime, so the engine set-up finds it there,
-// starts it on the model port and finds both models present. The page is opened with its test
-// hooks, so window.__vtShell is there as in the mock-core tests. Each window's model server
-// listens on a free port of its own (VANTOREL_ENGINE_PORT), never on the product's.
+// The real window (the built application) driven through WebKitWebDriver, for the page's tests
+// that need the desktop shell itself. Each window gets an X server of its own, whose screen makes
+// the window 1380 × 1620 (it takes half the screen's width), and scratch data and cache folders;
+// the cache holds the model stand-in's runtime, so the engine set-up finds it there, starts it on
+// a free port of its own and finds both models present. The page is opened with its test hooks,
+// so window.__vtShell is there as in the mock-core tests.
 //
-// Needs DISPLAY (run under xvfb-run) and VT_BUILD_DIR (the build folder: the application and
+// Needs Xvfb, WebKitWebDriver and VT_BUILD_DIR (the build folder: the application and
 // standin-runtime/).
 import { spawn } from 'node:child_process';
 import { cp, mkdtemp, readFile, rm, writeFile } from 'node:fs/promises';
@@ -13,21 +13,28 @@ import { existsSync } from 'node:fs';
 import net from 'node:net';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
+import { after, before } from 'node:test';
 
 const MODELS = ['gemma4:12b', 'glm-ocr:q8_0'];
 const APP_NAME = 'vantorel-local';
 export const PAGE_URL = 'app://localhost/index.html';
+// Generous: a loaded machine can take most of a minute to start the application.
 const REQUEST_MS = 30_000;
-const START_MS = 90_000; // a loaded machine can take long to start WebKit
-const READY_MS = 30_000;
+const START_MS = 90_000;
+const READY_MS = 60_000;
+const SCREEN = '2760x1800x24';
 
 const buildDir = () => process.env.VT_BUILD_DIR ?? '';
 const appBinary = () => path.join(buildDir(), APP_NAME);
 const standinRuntime = () => path.join(buildDir(), 'standin-runtime', 'ollama-rt');
 
+const onPath = (program) => (process.env.PATH ?? '').split(':').some((dir) => dir && existsSync(path.join(dir, program)));
+
 // Why the real window cannot run here, or null when it can.
 export function realWindowSkipReason() {
-  if (!process.env.DISPLAY) return 'no display (run under xvfb-run)';
+  for (const program of ['Xvfb', 'WebKitWebDriver']) {
+    if (!onPath(program)) return `${program} is not installed`;
+  }
   if (!buildDir()) return 'VT_BUILD_DIR is not set';
   if (!existsSync(appBinary())) return `no application at ${appBinary()}`;
   if (!existsSync(path.join(standinRuntime(), 'ollama'))) return 'build the model-standin target first';
@@ -67,6 +74,36 @@ function freePort() {
   });
 }
 
+// An X server on a free display; it writes the display's number to descriptor 3 once it listens.
+async function startDisplay() {
+  const server = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', SCREEN, '-nolisten', 'tcp'], {
+    stdio: ['ignore', 'ignore', 'pipe', 'pipe'],
+  });
+  let log = '';
+  server.stderr.on('data', (chunk) => { log += chunk; });
+  const stop = async () => {
+    if (server.exitCode !== null || server.signalCode !== null) return;
+    const ended = new Promise((resolve) => { server.once('exit', resolve); });
+    server.kill('SIGTERM');
+    await ended;
+  };
+  try {
+    const display = await new Promise((resolve, reject) => {
+      let text = '';
+      server.stdio[3].on('data', (chunk) => {
+        text += chunk;
+        if (text.includes('\n')) resolve(`:${text.trim()}`);
+      });
+      server.once('exit', (code) => reject(new Error(`Xvfb ended (${code}): ${log}`)));
+      setTimeout(() => reject(new Error(`Xvfb did not start: ${log}`)), START_MS);
+    });
+    return { display, stop };
+  } catch (error) {
+    await stop();
+    throw error;
+  }
+}
+
 // Scratch folders: data, and a cache whose engine folder already holds the stand-in runtime.
 async function scratchFolders(rules, modelPort) {
   const root = await mkdtemp(path.join(tmpdir(), 'vt-window-'));
@@ -84,8 +121,11 @@ async function scratchFolders(rules, modelPort) {
       MODEL_STANDIN_LOG: path.join(root, 'model-requests.ndjson'),
       // The runtime is in the cache; should the set-up look further, it finds nothing to fetch.
       VANTOREL_ENGINE_URL: `file://${path.join(root, 'no-runtime.tar.gz')}`,
-      MESA_SHADER_CACHE_DISABLE: 'true',
       VANTOREL_ENGINE_PORT: String(modelPort),
+      MESA_SHADER_CACHE_DISABLE: 'true',
+      // Under Xvfb the DMA-BUF renderer draws one frame and then stalls: animation frames stop,
+      // CSS animations hold their first frame and what fades in stays invisible to the driver.
+      WEBKIT_DISABLE_DMABUF_RENDERER: '1',
     },
   };
 }
@@ -93,12 +133,17 @@ async function scratchFolders(rules, modelPort) {
 // A W3C WebDriver client over HTTP; every request has a time-out.
 function webDriverClient(port) {
   async function request(method, route, body, limitMs = REQUEST_MS) {
-    const response = await fetch(`http://127.0.0.1:${port}${route}`, {
-      method,
-      headers: body === undefined ? {} : { 'Content-Type': 'application/json' },
-      body: body === undefined ? undefined : JSON.stringify(body),
-      signal: AbortSignal.timeout(limitMs),
-    });
+    let response;
+    try {
+      response = await fetch(`http://127.0.0.1:${port}${route}`, {
+        method,
+        headers: body === undefined ? {} : { 'Content-Type': 'application/json' },
+        body: body === undefined ? undefined : JSON.stringify(body),
+        signal: AbortSignal.timeout(limitMs),
+      });
+    } catch (error) {
+      throw new Error(`${method} ${route}: ${error.message}`);
+    }
     const text = await response.text();
     let value;
     try {
@@ -118,11 +163,20 @@ function webDriverClient(port) {
 export async function openRealWindow({ models = MODELS, chat = [] } = {}) {
   const reason = realWindowSkipReason();
   if (reason) throw new Error(reason);
-  const modelPort = await freePort();
-  const scratch = await scratchFolders({ models, chat }, modelPort);
-  const port = await freePort();
+  const screen = await startDisplay();
+  let modelPort;
+  let scratch;
+  let port;
+  try {
+    modelPort = await freePort();
+    scratch = await scratchFolders({ models, chat }, modelPort);
+    port = await freePort();
+  } catch (error) {
+    await screen.stop();
+    throw error;
+  }
   const driver = spawn('WebKitWebDriver', [`--port=${port}`], {
-    env: { ...process.env, ...scratch.env },
+    env: { ...process.env, ...scratch.env, DISPLAY: screen.display },
     stdio: ['ignore', 'ignore', 'pipe'],
   });
   let driverLog = '';
@@ -130,20 +184,22 @@ export async function openRealWindow({ models = MODELS, chat = [] } = {}) {
   const client = webDriverClient(port);
   let session = '';
 
-  // The application kills its model server as it quits; the next one needs the port.
+  // The application ends its model server as it quits: a server left running is a fault, and
+  // the next session needs the port.
   async function endSession() {
     if (session) await client.request('DELETE', `/session/${session}`).catch(() => {});
     session = '';
-    await until(async () => !(await portOpen(modelPort)), 15_000, `port ${modelPort} to close`);
+    await until(async () => !(await portOpen(modelPort)), 15_000, `the model server on port ${modelPort} to end`);
   }
 
   async function close() {
     await endSession();
-    if (driver.exitCode === null) {
+    if (driver.exitCode === null && driver.signalCode === null) {
       const ended = new Promise((resolve) => { driver.once('exit', resolve); });
       driver.kill('SIGTERM');
       await ended;
     }
+    await screen.stop();
     // The web process may still be writing its caches for a moment after the window went.
     await rm(scratch.root, { recursive: true, force: true, maxRetries: 50, retryDelay: 100 });
   }
@@ -178,8 +234,9 @@ export async function openRealWindow({ models = MODELS, chat = [] } = {}) {
     return Object.values(found)[0];
   }
 
-  // A click through the automation, as the pointer would make it.
+  // A click through the automation, as the pointer would make it, once the element is shown.
   async function click(css) {
+    await waitFor((selector) => document.querySelector(selector)?.getClientRects().length > 0, { args: [css], what: css });
     await client.request('POST', sessionPath(`/element/${await element(css)}/click`), {});
   }
 
@@ -201,14 +258,32 @@ export async function openRealWindow({ models = MODELS, chat = [] } = {}) {
     await client.request('DELETE', sessionPath('/actions'));
   }
 
+  // The driver does not wait for loads (they can stall it): the page says it has booted. While
+  // it loads a script may find no page to run in; that counts as not yet.
   async function booted() {
-    await waitFor('() => window.__vtBooted === true && window.__vtShell !== undefined', { what: 'the page to boot' });
+    await until(
+      () => evaluate(() => window.__vtBooted === true && window.__vtShell !== undefined).catch(() => false),
+      READY_MS,
+      'the page to boot',
+    );
   }
+
+  // The engine set-up's end: ready, or its error (another program on the model port, say).
+  async function engineReady() {
+    const status = await waitFor(`() => window.vtBridge.invoke('engine_status')
+      .then((s) => ((s.ollama && s.modelReady) || s.error ? s : null))`, { what: 'the engine set-up' });
+    if (status.error) throw new Error(`the engine set-up failed: ${status.error}`);
+  }
+
+  // Waits until the analysis of the manuscript has ended and its record is in the library.
+  const analysed = (key) => waitFor((k) => window.__vtShell.library.getRecord(k) !== null && window.__vtShell.state.analysingKey === null,
+    { args: [key], what: `the analysis of ${key} to end` });
 
   // Drops a PDF from disk on the page, as a drag from the desktop would, and waits until the
   // workspace has it open.
   async function openPdf(file) {
-    await waitFor('() => window.__vtShell.views.setup.isReady()', { what: 'the engine set-up' });
+    await engineReady();
+    await waitFor('() => window.__vtShell.views.setup.isReady()', { what: 'the page to see the engine ready' });
     const bytes = (await readFile(file)).toString('base64');
     const name = path.basename(file);
     await evaluate(`(data, name) => {
@@ -230,6 +305,7 @@ export async function openRealWindow({ models = MODELS, chat = [] } = {}) {
       capabilities: {
         alwaysMatch: {
           browserName: APP_NAME,
+          pageLoadStrategy: 'none',
           'webkitgtk:browserOptions': { binary: appBinary(), args: ['--automation'] },
         },
       },
@@ -254,6 +330,19 @@ export async function openRealWindow({ models = MODELS, chat = [] } = {}) {
   }
 
   const libraryDir = path.join(scratch.env.XDG_DATA_HOME, APP_NAME, 'library');
-  return { run, evaluate, waitFor, click, rightClick, restart, openPdf, close, libraryDir,
+  return { run, evaluate, waitFor, click, rightClick, restart, openPdf, analysed, close, libraryDir,
     log: () => driverLog };
+}
+
+// One window for a test file's tests: suite.win, opened before them and closed after them;
+// suite.skip, for each test's skip option, says why there is none.
+export function realWindowSuite(options) {
+  const suite = { skip: realWindowSkipReason() ?? false, win: null };
+  before(async () => {
+    if (!suite.skip) suite.win = await openRealWindow(options);
+  });
+  after(async () => {
+    await suite.win?.close();
+  });
+  return suite;
 }

@@ -1,5 +1,6 @@
 // The built page (dist/) on the mock core in headless Chromium, with the shell's test hooks, and
 // the small files and library records the shell tests open.
+import { after, before } from 'node:test';
 import { launchChromium } from './chromium.mjs';
 import { startServer } from './static-server.mjs';
 
@@ -29,6 +30,28 @@ export async function startShellPages() {
       await app.close();
     },
   };
+}
+
+// One server and browser for a test file's pages: suite.pages, from before its tests to after.
+export function shellPagesSuite() {
+  const suite = { pages: null };
+  before(async () => {
+    suite.pages = await startShellPages();
+  });
+  after(async () => {
+    await suite.pages?.close();
+  });
+  return suite;
+}
+
+export const WORKSPACE_KEY = 'paper.pdf:7';
+
+// A page with one manuscript open from the library.
+export async function workspacePage(pages, { storage = {}, reducedMotion = 'no-preference' } = {}) {
+  const page = await pages.open({ storage: { ...libraryStorage(libraryRecord(WORKSPACE_KEY)), ...storage } });
+  await page.emulateMedia({ reducedMotion });
+  await openFromLibrary(page, WORKSPACE_KEY);
+  return page;
 }
 
 // A tiny file for the picker or a drop: the mock core never parses it.

@@ -2,27 +2,18 @@
 // of the analysis reach the page, and the record lands in the library.
 import assert from 'node:assert/strict';
 import path from 'node:path';
-import { after, before, test } from 'node:test';
+import { test } from 'node:test';
 import { frontendRoot } from '../support/static-server.mjs';
-import { openRealWindow, realWindowSkipReason } from '../support/real-window.mjs';
+import { realWindowSuite } from '../support/real-window.mjs';
 
-const skip = realWindowSkipReason() ?? false;
 const PDF = path.join(frontendRoot, '../tests/fixtures/short-text.pdf');
-let win;
+const suite = realWindowSuite();
 
-before(async () => {
-  if (!skip) win = await openRealWindow();
-});
-
-after(async () => {
-  await win?.close();
-});
-
-test('a dropped PDF is analysed in the real window', { skip }, async () => {
+test('a dropped PDF is analysed in the real window', { skip: suite.skip }, async () => {
+  const { win } = suite;
   const key = await win.openPdf(PDF);
   assert.equal(key, 'short-text.pdf:28420');
-  await win.waitFor((k) => window.__vtShell.library.getRecord(k) !== null && window.__vtShell.state.analysingKey === null,
-    { args: [key], what: 'the analysis to end' });
+  await win.analysed(key);
   assert.deepEqual(await win.evaluate(() => ({
     workspace: !document.getElementById('workspace').hidden,
     engine: window.__vtShell.views.setup.isReady(),

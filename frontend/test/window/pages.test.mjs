@@ -30,8 +30,11 @@ test('a dropped PDF fills the page column; find and sharper images work on it', 
     return true;
   });
   await win.openPdf(PDF);
+  // Pages away from the view load as the column scrolls to them: it is kept at its end.
   await win.waitFor(() => {
-    const imgs = [...document.querySelectorAll('#pdfPages img.pdf-page')];
+    const column = document.getElementById('pdfPages');
+    column.scrollTop = column.scrollHeight;
+    const imgs = [...column.querySelectorAll('img.pdf-page')];
     return imgs.length === 5 && imgs.every((img) => img.complete && img.naturalWidth > 0);
   }, { what: 'five loaded pages', timeout: 60_000 });
   const column = await win.evaluate(() => {

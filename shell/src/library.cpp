@@ -107,11 +107,19 @@ bool abandoned(const fs::path& entry) {
   return duration_cast<seconds>(elapsed).count() > kPruneAfterSeconds;
 }
 
+// A record that cannot be read is skipped with a line naming it; the entry stays.
 std::optional<Json> record_of(const fs::path& entry) {
   auto bytes = read_file(entry / kRecord);
-  if (!bytes) return std::nullopt;
+  if (!bytes) {
+    diag::line("library", fmt::format("skipped {}: {}", entry.filename().string(), bytes.error()));
+    return std::nullopt;
+  }
   auto value = util::parse_json(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
-  if (!value) return std::nullopt;
+  if (!value) {
+    diag::line("library", fmt::format("skipped {}: its record is not readable JSON ({})", entry.filename().string(),
+                                      value.error()));
+    return std::nullopt;
+  }
   return std::move(*value);
 }
 

@@ -5,6 +5,8 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <fmt/format.h>
+
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
@@ -108,14 +110,23 @@ TEST_F(library_disk, ListingGivesTheParsedRecordsAndLeavesUnparsableOnesAlone) {
   write_text(entry("latin1.pdf:4") / "analysis.json", "{\"name\": \"caf\xe9\"}");
   fs::create_directories(entry("empty:5"));
   write_text(lib() / "notes.txt", "not an entry");
+  // Nested deep enough to overflow the stack of a recursive writer.
+  save_analysis("deep.pdf:6", std::string(58'000, '[') + std::string(58'000, ']'));
 
+  testing::internal::CaptureStderr();
   auto records = load_all();
+  const std::string err = testing::internal::GetCapturedStderr();
   std::multiset<std::string> listed;
   for (const auto& r : records) listed.insert(util::dump(r));
   EXPECT_EQ(listed, (std::multiset<std::string>{R"({"name":"a.pdf","pages":2})", "[1,2]"}));
+  EXPECT_NE(err.find(fmt::format("[library] skipped {}: its record is not readable JSON (JSON nested deeper than 512 "
+                                 "levels)\n",
+                                 key_hash("deep.pdf:6"))),
+            std::string::npos)
+      << err;
 
   EXPECT_EQ(read_text(entry("torn.pdf:3") / "analysis.json"), R"({"name": "torn)");
-  for (const auto& kept : {entry("latin1.pdf:4"), entry("empty:5"), lib() / "notes.txt"})
+  for (const auto& kept : {entry("latin1.pdf:4"), entry("empty:5"), entry("deep.pdf:6"), lib() / "notes.txt"})
     EXPECT_TRUE(fs::exists(kept)) << kept;
 }
 

@@ -104,9 +104,11 @@ Status analyze(const App& app, pdf::Bytes pdf, const std::string& key, bool outl
   auto pages = render(app, pdf, generation, scale);
   if (!pages) return fail(pages.error());
   emit_doctext(app, *pages);
+  // The pages the rasteriser went through, those it had to leave out included.
+  const auto pages_read =
+      static_cast<uint16_t>(page_count ? std::min<uint32_t>(kPageLimit, page_count) : pages->size());
   analysis::RunOptions options{.outline = outline, .tables = true, .locate_tables = true, .read_tables = true};
-  auto outcome = analysis::run(pdf, *pages, static_cast<uint16_t>(pages->size()), page_count, llm::VlmConfig{},
-                               options, window);
+  auto outcome = analysis::run(pdf, *pages, pages_read, page_count, llm::VlmConfig{}, options, window);
   if (!outcome) return fail(outcome.error());
   return {};
 }

@@ -1,6 +1,6 @@
 #pragma once
 // Small PDFs written object by object, for what no typesetter makes on purpose (an outline
-// that loops, hundreds of bold lines on one page).
+// that loops, hundreds of bold lines on one page, a page no image can hold).
 #include <fmt/format.h>
 
 #include <cstdint>
@@ -26,6 +26,28 @@ inline std::vector<uint8_t> mini_pdf(const std::vector<std::string>& objects) {
 
 inline std::string pdf_stream(const std::string& content) {
   return fmt::format("<< /Length {} >>\nstream\n{}\nendstream", content.size(), content);
+}
+
+struct MiniPage {
+  std::string media_box;  // "0 0 612 792"
+  std::string text;       // one line in Helvetica
+};
+
+// One page per entry, each with its box and its line of text.
+inline std::vector<uint8_t> text_pages_pdf(const std::vector<MiniPage>& pages) {
+  const size_t first_page = 4;
+  std::string kids;
+  for (size_t i = 0; i < pages.size(); ++i) kids += fmt::format("{} 0 R ", first_page + 2 * i);
+  std::vector<std::string> objects = {"<< /Type /Catalog /Pages 2 0 R >>",
+                                      fmt::format("<< /Type /Pages /Kids [{}] /Count {} >>", kids, pages.size()),
+                                      "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"};
+  for (size_t i = 0; i < pages.size(); ++i) {
+    objects.push_back(fmt::format("<< /Type /Page /Parent 2 0 R /MediaBox [{}] /Contents {} 0 R "
+                                  "/Resources << /Font << /F1 3 0 R >> >> >>",
+                                  pages[i].media_box, first_page + 2 * i + 1));
+    objects.push_back(pdf_stream(fmt::format("BT /F1 12 Tf 72 700 Td ({}) Tj ET", pages[i].text)));
+  }
+  return mini_pdf(objects);
 }
 
 }  // namespace vantorel::test

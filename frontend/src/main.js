@@ -573,6 +573,15 @@ function runOpenManuscript(meta, start, busy = 'Reading on this device…') {
   };
   const labels = new Set();
   const view = {
+    key(pdfKey) {
+      const open = isOpen();
+      if (state.analysingKey === meta.pdfKey) state.analysingKey = pdfKey;
+      meta.pdfKey = pdfKey;
+      if (!open) return;
+      state.openKey = pdfKey;
+      views.chat.refresh();
+      views.comments.refresh();
+    },
     status: whileOpen((text) => setBusyStatus(text)),
     stage: whileOpen((id) => views.contents.setStage(id)),
     page: whileOpen((page) => {

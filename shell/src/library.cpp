@@ -9,10 +9,12 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <mutex>
 #include <span>
 
 #include "platform/paths.h"
 #include "util/diag.h"
+#include "util/sha256.h"
 #include "util/siphash.h"
 
 namespace vantorel::library {
@@ -21,6 +23,7 @@ namespace {
 
 constexpr const char* kPdf = "doc.pdf";
 constexpr const char* kRecord = "analysis.json";
+constexpr const char* kDigest = "doc.sha256";
 
 std::string failure(const char* what, const fs::path& path) {
   return fmt::format("{} {}: {}", what, path.string(), std::strerror(errno));
@@ -30,6 +33,10 @@ std::optional<fs::path> entry_dir(const std::string& key) {
   auto dir = lib_dir();
   if (!dir) return std::nullopt;
   return *dir / key_hash(key);
+}
+
+std::span<const uint8_t> bytes_of(std::string_view text) {
+  return {reinterpret_cast<const uint8_t*>(text.data()), text.size()};
 }
 
 [[nodiscard]] Status write_all(int fd, std::span<const uint8_t> bytes) {
@@ -123,6 +130,15 @@ std::optional<Json> record_of(const fs::path& entry) {
   return std::move(*value);
 }
 
+// The SHA-256 of the PDF an entry holds: the one kept beside it, else (an entry stored
+// before digests were kept) the stored PDF's own; none when the entry holds no PDF.
+std::optional<std::string> held_digest(const fs::path& entry) {
+  if (auto kept = read_file(entry / kDigest)) return std::string(kept->begin(), kept->end());
+  auto held = util::sha256_file_hex((entry / kPdf).string());
+  if (!held) return std::nullopt;
+  return std::move(*held);
+}
+
 }  // namespace
 
 std::optional<fs::path> lib_dir() {
@@ -143,6 +159,18 @@ std::optional<fs::path> pdf_path(const std::string& key) {
   return *dir / kPdf;
 }
 
+bool claim(const std::string& key, const Bytes& pdf) {
+  auto dir = entry_dir(key);
+  if (!dir) return true;  // without a library there is nothing to overwrite
+  // Two runs of different PDFs under one key must not both find the entry free.
+  static std::mutex claiming;
+  std::lock_guard lock(claiming);
+  const std::string digest = util::sha256_hex(pdf.data(), pdf.size());
+  if (auto held = held_digest(*dir); held && *held != digest) return false;
+  write_entry_file("claim", key, kDigest, bytes_of(digest));
+  return true;
+}
+
 void store_pdf(const std::string& key, const Bytes& pdf) { write_entry_file("store_pdf", key, kPdf, pdf); }
 
 Result<Bytes> load_pdf(const std::string& key) {
@@ -154,8 +182,7 @@ Result<Bytes> load_pdf(const std::string& key) {
 }
 
 void save_analysis(const std::string& key, const std::string& record) {
-  write_entry_file("save_analysis", key, kRecord,
-                   std::span(reinterpret_cast<const uint8_t*>(record.data()), record.size()));
+  write_entry_file("save_analysis", key, kRecord, bytes_of(record));
 }
 
 std::vector<Json> load_all() {

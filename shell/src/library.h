@@ -1,8 +1,8 @@
 #pragma once
 // The library of analysed manuscripts: one folder per manuscript key under the data
-// folder's "library", holding the PDF as dropped ("doc.pdf") and the front end's
-// record of its analysis ("analysis.json"). Errors never reach the caller except
-// when a PDF is read back.
+// folder's "library", holding the PDF as dropped ("doc.pdf"), its SHA-256 ("doc.sha256")
+// and the front end's record of its analysis ("analysis.json"). Errors never reach the
+// caller except when a PDF is read back.
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -29,6 +29,10 @@ std::optional<std::filesystem::path> lib_dir();
 std::string key_hash(const std::string& key);
 std::optional<std::filesystem::path> pdf_path(const std::string& key);
 
+// Takes the entry of `key` for this PDF: true when the entry is free or already holds these
+// very bytes, false when it holds another PDF. The bytes' SHA-256 is kept beside the PDF
+// ("doc.sha256") and written before the answer, so no other PDF can take the entry meanwhile.
+[[nodiscard]] bool claim(const std::string& key, const Bytes& pdf);
 // Failures are reported on standard error; the caller goes on regardless.
 void store_pdf(const std::string& key, const Bytes& pdf);
 [[nodiscard]] Result<Bytes> load_pdf(const std::string& key);

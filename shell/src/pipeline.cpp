@@ -113,9 +113,24 @@ Status analyze(const App& app, pdf::Bytes pdf, const std::string& key, bool outl
   return {};
 }
 
+namespace {
+
+// A PDF whose key already names another PDF of that name and size in the library gets
+// the key of "{name} (2)", "(3)" …; the front end, which made the plain key itself, hears
+// of it before anything else.
+std::string new_key(const App& app, const std::string& name, const pdf::Bytes& pdf) {
+  const std::string plain = manuscript_key(name, pdf.size());
+  std::string key = plain;
+  for (unsigned n = 2; !library::claim(key, pdf); ++n) key = manuscript_key(fmt::format("{} ({})", name, n), pdf.size());
+  if (key != plain) app.emit("key", Json{{"pdfKey", key}});
+  return key;
+}
+
+}  // namespace
+
 void run(App app, pdf::Bytes pdf, std::string name, bool toc, float scale) {
   guarded(app, [&]() -> Status {
-    std::string key = manuscript_key(name, pdf.size());
+    std::string key = new_key(app, name, pdf);
     return analyze(app, std::move(pdf), key, toc, scale);
   });
 }

@@ -18,6 +18,7 @@
 #include "loopback.h"
 #include "pipeline.h"
 #include "util/regex.h"
+#include "util/sha256.h"
 
 namespace vantorel::library {
 namespace {
@@ -219,6 +220,57 @@ TEST_F(library_disk, AStoreThatCannotWriteIsReported) {
   std::string err = testing::internal::GetCapturedStderr();
   EXPECT_TRUE(err.starts_with("[library] store_pdf failed for blocked.pdf:1: ")) << err;
   EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1);
+}
+
+TEST_F(library_disk, AnEntryIsClaimedOnlyForTheBytesItHolds) {
+  const Bytes a(630, 'a');
+  const Bytes b(630, 'b');
+  EXPECT_TRUE(claim("p.pdf:630", a));
+  EXPECT_EQ(read_text(entry("p.pdf:630") / "doc.sha256"), util::sha256_hex(a.data(), a.size()));
+  EXPECT_TRUE(claim("p.pdf:630", a)) << "the same bytes again";
+  EXPECT_FALSE(claim("p.pdf:630", b));
+  EXPECT_EQ(read_text(entry("p.pdf:630") / "doc.sha256"), util::sha256_hex(a.data(), a.size()));
+
+  // An entry stored before digests were kept is judged by its PDF.
+  write_text(entry("old.pdf:630") / "doc.pdf", std::string(630, 'a'));
+  EXPECT_FALSE(claim("old.pdf:630", b));
+  EXPECT_TRUE(claim("old.pdf:630", a));
+  // An entry whose PDF is gone takes the one opened again.
+  save_analysis("gone.pdf:630", "{}");
+  EXPECT_TRUE(claim("gone.pdf:630", b));
+}
+
+// Two different PDFs of one name and size: the second gets an entry of its own, and the
+// front end hears of its key; the first opened again lands in its old entry.
+TEST_F(library_disk, ADifferentPdfOfTheSameNameAndSizeNeverReplacesTheStoredOne) {
+  const Bytes first = test::fixture_bytes("words-199.pdf");
+  const Bytes second = test::fixture_bytes("words-200.pdf");
+  ASSERT_EQ(first.size(), second.size());
+  ASSERT_NE(first, second);
+  auto analysed = [](const Bytes& pdf) {
+    host::Host host;
+    EXPECT_TRUE(host.call("analyze_manuscript", Json{{"pdf", pdf}, {"name", "paper.pdf"}, {"scale", 0.5}, {"toc", false}}));
+    EXPECT_TRUE(host.wait_terminal(60s));
+    return host.events();
+  };
+  auto key_events = [](const std::vector<host::Event>& events) {
+    std::vector<Json> out;
+    for (const auto& e : events)
+      if (e.name == "key") out.push_back(e.payload);
+    return out;
+  };
+  const std::string key = pipeline::manuscript_key("paper.pdf", first.size());
+  const std::string own = pipeline::manuscript_key("paper.pdf (2)", first.size());
+
+  EXPECT_EQ(key_events(analysed(first)), std::vector<Json>{});
+  auto events = analysed(second);
+  ASSERT_FALSE(events.empty());
+  EXPECT_EQ(events.front().name, "key");
+  EXPECT_EQ(key_events(events), (std::vector<Json>{Json{{"pdfKey", own}}}));
+  EXPECT_EQ(key_events(analysed(first)), std::vector<Json>{});
+
+  EXPECT_EQ(load_pdf(key), first);
+  EXPECT_EQ(load_pdf(own), second);
 }
 
 // Through the pipeline: an analysed PDF lands in its entry, and once its file is gone

@@ -19,6 +19,7 @@ const RUN_EVENTS = [
   ['counts', 'onCounts', (p) => p],
   ['crosscheck', 'onCrossCheck', (p) => p],
   ['provenance', 'onProvenance', (p) => p],
+  ['key', 'onKey', (p) => textOf(p?.pdfKey)],
 ];
 
 // done and error reach their hooks this long after they arrive.

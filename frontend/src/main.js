@@ -446,16 +446,25 @@ function setBusyStatus(text) {
 
 const dropLoadingBlock = () => els.pdfPages.querySelector('.loading-block')?.remove();
 
+// "2", "2 and 5", "2, 5 and 7".
+const listed = (numbers) => (numbers.length === 1 ? `${numbers[0]}` : `${numbers.slice(0, -1).join(', ')} and ${numbers.at(-1)}`);
+
 function setPagesNotice(counts) {
   const notice = byId('paneNotice');
   if (!notice) return;
   const n = counts?.pagesRead;
   const t = counts?.pagesTotal;
-  const show = typeof n === 'number' && typeof t === 'number' && n > 0 && t > n;
-  notice.textContent = show
-    ? `Read the first ${n} of ${t} pages. Pages after ${n} are not in the checks, the counts or the article.`
-    : '';
-  notice.hidden = !show;
+  const unread = Array.isArray(counts?.pagesUnread) ? counts.pagesUnread.filter(Number.isInteger) : [];
+  const lines = [];
+  if (typeof n === 'number' && typeof t === 'number' && n > 0 && t > n) {
+    lines.push(`Read the first ${n} of ${t} pages. Pages after ${n} are not in the checks, the counts or the article.`);
+  }
+  if (unread.length > 0) {
+    const one = unread.length === 1;
+    lines.push(`${one ? 'Page' : 'Pages'} ${listed(unread)} could not be read and ${one ? 'is' : 'are'} not in the checks, the counts or the article.`);
+  }
+  notice.textContent = lines.join(' ');
+  notice.hidden = lines.length === 0;
 }
 
 function setView(view) {
@@ -578,6 +587,15 @@ function runOpenManuscript(meta, start, busy = 'Reading on this device…') {
   };
   const labels = new Set();
   const view = {
+    key(pdfKey) {
+      const open = isOpen();
+      if (state.analysingKey === meta.pdfKey) state.analysingKey = pdfKey;
+      meta.pdfKey = pdfKey;
+      if (!open) return;
+      state.openKey = pdfKey;
+      views.chat.refresh();
+      views.comments.refresh();
+    },
     status: whileOpen((text) => setBusyStatus(text)),
     stage: whileOpen((id) => views.contents.setStage(id)),
     page: whileOpen((page) => {

@@ -25,7 +25,7 @@ export function createRunRecorder({ saveAnalysis, runCoreOp, now = () => perform
   const live = new Map();
 
   function run(meta, start, view = {}, { front = false } = {}) {
-    const key = keyOf(meta.pdfKey);
+    let key = keyOf(meta.pdfKey);
     const record = { pdfKey: key, name: meta.name, size: meta.size, title: '', sections: [], counts: null, crosscheck: null };
     const session = { key, name: meta.name || key, t0: now(), steps: [] };
     sessionRuns.push(session);
@@ -38,6 +38,17 @@ export function createRunRecorder({ saveAnalysis, runCoreOp, now = () => perform
     };
 
     const hooks = {
+      // The shell gave this PDF a key of its own: another of that name and size is stored.
+      onKey(pdfKey) {
+        const next = keyOf(pdfKey);
+        if (next === '' || next === key) return;
+        if (live.get(key) === record.sections) live.delete(key);
+        key = next;
+        record.pdfKey = key;
+        session.key = key;
+        live.set(key, record.sections);
+        show('key', key);
+      },
       onDocText: (text) => show('docText', typeof text === 'string' ? text : ''),
       onStage: (id) => show('stage', id),
       onPage: (page) => show('page', page),

@@ -10,11 +10,13 @@
 #include <cerrno>
 #include <cstring>
 #include <deque>
+#include <map>
 #include <mutex>
 #include <span>
 
 #include "platform/paths.h"
 #include "util/diag.h"
+#include "util/sha256.h"
 #include "util/siphash.h"
 
 namespace vantorel::library {
@@ -23,6 +25,7 @@ namespace {
 
 constexpr const char* kPdf = "doc.pdf";
 constexpr const char* kRecord = "analysis.json";
+constexpr const char* kDigest = "doc.sha256";
 
 std::string failure(const char* what, const fs::path& path) {
   return fmt::format("{} {}: {}", what, path.string(), std::strerror(errno));
@@ -32,6 +35,10 @@ std::optional<fs::path> entry_dir(const std::string& key) {
   auto dir = lib_dir();
   if (!dir) return std::nullopt;
   return *dir / key_hash(key);
+}
+
+std::span<const uint8_t> bytes_of(std::string_view text) {
+  return {reinterpret_cast<const uint8_t*>(text.data()), text.size()};
 }
 
 [[nodiscard]] Status write_all(int fd, std::span<const uint8_t> bytes) {
@@ -58,14 +65,16 @@ std::optional<fs::path> entry_dir(const std::string& key) {
   return written;
 }
 
-void write_entry_file(const char* operation, const std::string& key, const char* name,
+// False, with a line on standard error, when the file could not be written.
+bool write_entry_file(const char* operation, const std::string& key, const char* name,
                       std::span<const uint8_t> bytes) {
   auto dir = entry_dir(key);
-  if (!dir) return;
+  if (!dir) return false;
   std::error_code ec;
   fs::create_directories(*dir, ec);  // a failure shows in the write
-  if (auto written = write_replacing(*dir / name, bytes); !written)
-    diag::line("library", fmt::format("{} failed for {}: {}", operation, key, written.error()));
+  auto written = write_replacing(*dir / name, bytes);
+  if (!written) diag::line("library", fmt::format("{} failed for {}: {}", operation, key, written.error()));
+  return bool(written);
 }
 
 [[nodiscard]] Result<Bytes> read_file(const fs::path& path) {
@@ -122,12 +131,41 @@ std::optional<Bytes> take_held(const std::string& key) {
   return pdf;
 }
 
+// A record that cannot be read is skipped with a line naming it; the entry stays.
 std::optional<Json> record_of(const fs::path& entry) {
   auto bytes = read_file(entry / kRecord);
-  if (!bytes) return std::nullopt;
+  if (!bytes) {
+    diag::line("library", fmt::format("skipped {}: {}", entry.filename().string(), bytes.error()));
+    return std::nullopt;
+  }
   auto value = util::parse_json(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
-  if (!value) return std::nullopt;
+  if (!value) {
+    diag::line("library", fmt::format("skipped {}: its record is not readable JSON ({})", entry.filename().string(),
+                                      value.error()));
+    return std::nullopt;
+  }
   return std::move(*value);
+}
+
+// The SHA-256 of the PDF an entry stores: the one kept beside it, else (an entry stored
+// before digests were kept) the stored PDF's own; none when the entry stores no PDF.
+std::optional<std::string> stored_digest(const fs::path& entry) {
+  if (auto kept = read_file(entry / kDigest)) return std::string(kept->begin(), kept->end());
+  auto stored = util::sha256_file_hex((entry / kPdf).string());
+  if (!stored) return std::nullopt;
+  return std::move(*stored);
+}
+
+// The keys this session's runs took, with their PDFs' SHA-256: a run's PDF reaches its entry
+// only with the record, so until then its claim lives here.
+struct Claims {
+  std::mutex mu;
+  std::map<std::string, std::string> digests;
+};
+
+Claims& claims() {
+  static auto* c = new Claims;  // never destroyed: detached runs may claim at exit
+  return *c;
 }
 
 }  // namespace
@@ -150,7 +188,23 @@ std::optional<fs::path> pdf_path(const std::string& key) {
   return *dir / kPdf;
 }
 
-void store_pdf(const std::string& key, const Bytes& pdf) { write_entry_file("store_pdf", key, kPdf, pdf); }
+bool claim(const std::string& key, const Bytes& pdf) {
+  const std::string digest = util::sha256_hex(pdf.data(), pdf.size());
+  auto& c = claims();
+  // Two runs of different PDFs under one key must not both find the entry free.
+  std::lock_guard lock(c.mu);
+  if (auto it = c.digests.find(key); it != c.digests.end() && it->second != digest) return false;
+  if (auto dir = entry_dir(key)) {
+    if (auto stored = stored_digest(*dir); stored && *stored != digest) return false;
+  }
+  c.digests[key] = digest;
+  return true;
+}
+
+void store_pdf(const std::string& key, const Bytes& pdf) {
+  if (write_entry_file("store_pdf", key, kPdf, pdf))
+    write_entry_file("store_pdf", key, kDigest, bytes_of(util::sha256_hex(pdf.data(), pdf.size())));
+}
 
 Result<Bytes> load_pdf(const std::string& key) {
   auto path = pdf_path(key);
@@ -170,8 +224,7 @@ void hold_pdf(const std::string& key, Bytes pdf) {
 
 void save_analysis(const std::string& key, const std::string& record) {
   if (auto pdf = take_held(key)) store_pdf(key, *pdf);
-  write_entry_file("save_analysis", key, kRecord,
-                   std::span(reinterpret_cast<const uint8_t*>(record.data()), record.size()));
+  write_entry_file("save_analysis", key, kRecord, bytes_of(record));
 }
 
 std::vector<Json> load_all() {
@@ -194,6 +247,11 @@ std::vector<Json> load_all() {
 }
 
 void delete_entry(const std::string& key) {
+  {
+    auto& c = claims();
+    std::lock_guard lock(c.mu);
+    c.digests.erase(key);
+  }
   auto dir = entry_dir(key);
   if (!dir) return;
   std::error_code ec;

@@ -1,10 +1,10 @@
 #pragma once
 // The library of analysed manuscripts: one folder per manuscript key under the data
-// folder's "library", holding the PDF as dropped ("doc.pdf") and the front end's
-// record of its analysis ("analysis.json"). A manuscript enters the library only with
-// its record: the PDF of a run waits in memory until the record is saved, so a file
-// that could not be read, or a run cut short, leaves nothing behind. Errors never
-// reach the caller except when a PDF is read back.
+// folder's "library", holding the PDF as dropped ("doc.pdf"), its SHA-256 ("doc.sha256")
+// and the front end's record of its analysis ("analysis.json"). A manuscript enters the
+// library only with its record: the PDF of a run waits in memory until the record is
+// saved, so a file that could not be read, or a run cut short, leaves nothing behind.
+// Errors never reach the caller except when a PDF is read back.
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -31,7 +31,12 @@ std::optional<std::filesystem::path> lib_dir();
 std::string key_hash(const std::string& key);
 std::optional<std::filesystem::path> pdf_path(const std::string& key);
 
-// Failures are reported on standard error; the caller goes on regardless.
+// Takes the entry of `key` for this PDF: true when neither the entry nor another run of this
+// session holds other bytes under the key, false when one does. The claim is kept in memory
+// before the answer, so no other PDF can take the key meanwhile.
+[[nodiscard]] bool claim(const std::string& key, const Bytes& pdf);
+// Writes the PDF and its SHA-256. Failures are reported on standard error; the caller goes
+// on regardless.
 void store_pdf(const std::string& key, const Bytes& pdf);
 [[nodiscard]] Result<Bytes> load_pdf(const std::string& key);
 // The PDF of a run that ended well, kept until the record for its key is saved.

@@ -103,17 +103,34 @@ Status analyze(const App& app, pdf::Bytes pdf, const std::string& key, bool outl
   auto pages = render(app, pdf, generation, scale);
   if (!pages) return fail(pages.error());
   emit_doctext(app, *pages);
+  // The pages the rasteriser went through, those it had to leave out included.
+  const auto pages_read =
+      static_cast<uint16_t>(page_count ? std::min<uint32_t>(kPageLimit, page_count) : pages->size());
   analysis::RunOptions options{.outline = outline, .tables = true, .locate_tables = true, .read_tables = true};
-  auto outcome = analysis::run(pdf, *pages, static_cast<uint16_t>(pages->size()), page_count, llm::VlmConfig{},
-                               options, window);
+  auto outcome = analysis::run(pdf, *pages, pages_read, page_count, llm::VlmConfig{}, options, window);
   if (!outcome) return fail(outcome.error());
   library::hold_pdf(key, std::move(pdf));
   return {};
 }
 
+namespace {
+
+// A PDF whose key already names another PDF of that name and size in the library gets
+// the key of "{name} (2)", "(3)" …; the front end, which made the plain key itself, hears
+// of it before anything else.
+std::string new_key(const App& app, const std::string& name, const pdf::Bytes& pdf) {
+  const std::string plain = manuscript_key(name, pdf.size());
+  std::string key = plain;
+  for (unsigned n = 2; !library::claim(key, pdf); ++n) key = manuscript_key(fmt::format("{} ({})", name, n), pdf.size());
+  if (key != plain) app.emit("key", Json{{"pdfKey", key}});
+  return key;
+}
+
+}  // namespace
+
 void run(App app, pdf::Bytes pdf, std::string name, bool toc, float scale) {
   guarded(app, [&]() -> Status {
-    std::string key = manuscript_key(name, pdf.size());
+    std::string key = new_key(app, name, pdf);
     return analyze(app, std::move(pdf), key, toc, scale);
   });
 }

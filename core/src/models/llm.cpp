@@ -11,6 +11,7 @@
 #include "util/base64.h"
 #include "util/diag.h"
 #include "util/http.h"
+#include "util/json_scan.h"
 #include "util/numbers.h"
 #include "util/unicode.h"
 
@@ -224,24 +225,13 @@ Result<Json> parse_embedded_json(std::string_view reply) {
 
 std::optional<Json> balance_and_close(std::string_view fragment) {
   std::string open;  // the brackets still open, innermost last
-  bool in_string = false;
-  bool escaped = false;
-  for (char c : fragment) {
-    if (in_string) {
-      if (escaped)
-        escaped = false;
-      else if (c == '\\')
-        escaped = true;
-      else if (c == '"')
-        in_string = false;
-    } else if (c == '"') {
-      in_string = true;
-    } else if (c == '{' || c == '[') {
+  const bool in_string = util::scan_outside_strings(fragment, [&](char c) {
+    if (c == '{' || c == '[')
       open += c;
-    } else if ((c == '}' && open.ends_with('{')) || (c == ']' && open.ends_with('['))) {
+    else if ((c == '}' && open.ends_with('{')) || (c == ']' && open.ends_with('[')))
       open.pop_back();
-    }
-  }
+    return true;
+  });
   std::string out(util::trim_end(fragment));
   if (in_string) out += '"';
   for (auto t = util::trim_end(out); t.ends_with(','); t = util::trim_end(out)) out.resize(t.size() - 1);

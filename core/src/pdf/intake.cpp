@@ -9,6 +9,7 @@
 #include "pdf/render.h"
 #include "pdf/soft_hyphen.h"
 #include "pdf/text.h"
+#include "util/diag.h"
 
 namespace vantorel::pdf {
 
@@ -33,14 +34,6 @@ namespace {
 
 uint32_t pages_in_reach(const Document& doc, uint32_t limit) { return std::min<uint32_t>(limit, doc.page_count()); }
 
-// The page's text and runs, both empty when its text layer cannot be loaded.
-void read_page_text(const Page& page, PageImage& image) {
-  auto text = TextPage::open(page);
-  if (!text) return;
-  image.text = page_text(page, *text);
-  image.runs = extract_runs(page.api(), *text, page.rotation(), page.width(), page.height());
-}
-
 }  // namespace
 
 Result<uint16_t> page_count(ByteView pdf) {
@@ -57,12 +50,8 @@ Result<std::vector<std::string>> extract_texts(ByteView pdf, uint32_t limit) {
   auto doc = load(*binding, pdf, "load PDF bytes failed: ");
   if (!doc) return fail(doc.error());
   const uint32_t n = pages_in_reach(*doc, limit);
-  std::vector<std::string> texts(n);
-  for (uint32_t i = 0; i < n; ++i) {
-    auto page = Page::open(*doc, static_cast<uint16_t>(i));
-    if (!page) return fail(fmt::format("get page {}: {}", i, page.error()));
-    if (auto text = TextPage::open(*page)) texts[i] = page_text(*page, *text);
-  }
+  // A page that cannot be opened gives an empty text, as in the rasteriser's learning pass.
+  std::vector<std::string> texts = page_texts(*doc, n);
   const auto repair = ligatures::Repair::learn(texts);
   for (auto& t : texts) t = repair.apply(t);
   std::vector<std::vector<TextRun>> no_runs(n);
@@ -81,8 +70,8 @@ Result<Bytes> render_page_png(ByteView pdf, uint32_t page, float scale) {
   const uint32_t index = page == 0 ? 0 : page - 1;
   if (index > 0xFFFF) return fail("page out of range");
   auto opened = Page::open(*doc, static_cast<uint16_t>(index));
-  if (!opened) return fail(fmt::format("get page {}: {}", page, opened.error()));
-  auto rendered = render_png(*doc, *opened, scale, page);
+  if (!opened) return fail(fmt::format("get page {}: {}", index + 1, opened.error()));
+  auto rendered = render_png(*doc, *opened, scale, index + 1);
   if (!rendered) return fail(rendered.error());
   return std::move(rendered->png);
 }
@@ -98,21 +87,21 @@ Result<std::vector<PageImage>> rasterize_bytes_streaming(Bytes pdf, uint32_t lim
   // The model must know every page before the first one is repaired.
   const auto repair = ligatures::Repair::learn(page_texts(*doc, n));
 
+  // A page that cannot be read costs that page only; the error ends the call only when
+  // no page at all could be read.
+  std::optional<std::string> first_error;
   for (uint32_t i = 0; i < n; ++i) {
-    auto page = Page::open(*doc, static_cast<uint16_t>(i));
-    if (!page) return fail(fmt::format("get page {}: {}", i, page.error()));
-    auto rendered = render_png(*doc, *page, scale, i);
-    if (!rendered) return fail(rendered.error());
-    PageImage image;
-    image.png = std::move(rendered->png);
-    image.page = i + 1;
-    image.width = rendered->width;
-    image.height = rendered->height;
-    read_page_text(*page, image);
-    repair.apply_page(image.text, image.runs);
-    if (sink) sink(image, n);
-    images.push_back(std::move(image));
+    auto image = read_page(*doc, static_cast<uint16_t>(i), scale);
+    if (!image) {
+      diag::line("pdf", fmt::format("page {} left out: {}", i + 1, image.error()));
+      if (!first_error) first_error = image.error();
+      continue;
+    }
+    repair.apply_page(image->text, image->runs);
+    if (sink) sink(*image, n);
+    images.push_back(std::move(*image));
   }
+  if (images.empty() && first_error) return fail(*first_error);
 
   std::vector<soft_hyphen::PageText> pages;
   pages.reserve(images.size());

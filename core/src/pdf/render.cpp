@@ -2,8 +2,10 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cmath>
 
+#include "pdf/text.h"
 #include "util/png.h"
 
 namespace vantorel::pdf {
@@ -40,7 +42,14 @@ Result<PixelSize> pixel_size(float scale, float width, float height) {
     return fail(fmt::format("page size {} x {} points is not usable", width, height));
   float w = std::round(scale * width);
   if (std::isnan(w) || w < 1) w = 1;
-  float h = std::round(height * w / width);
+  // A page too large for the limits at this scale gets the largest width that fits them.
+  const double fit = std::min({kMaxSide / static_cast<double>(width), kMaxSide / static_cast<double>(height),
+                               std::sqrt(kMaxPixels / (static_cast<double>(width) * height))});
+  if (w > fit * width) w = std::max(1.0f, static_cast<float>(std::floor(fit * width)));
+  auto height_for = [&](float pixels_wide) { return std::round(height * pixels_wide / width); };
+  float h = height_for(w);
+  // Rounding the height up may still cross a limit by a pixel.
+  while (w > 1 && (h > kMaxSide || static_cast<double>(w) * h > kMaxPixels)) h = height_for(--w);
   auto sw = side(w);
   auto sh = side(h);
   if (!sw || !sh) {
@@ -70,6 +79,24 @@ Result<RenderedPage> render_png(const Document& doc, const Page& page, float sca
   auto png = util::png_encode_rgba(pixels, size->width, size->height, static_cast<size_t>(stride));
   if (!png) return fail(fmt::format("encode page {}: {}", label, png.error()));
   return RenderedPage{std::move(*png), size->width, size->height};
+}
+
+Result<PageImage> read_page(const Document& doc, uint16_t index, float scale) {
+  const uint32_t label = index + 1u;
+  auto page = Page::open(doc, index);
+  if (!page) return fail(fmt::format("get page {}: {}", label, page.error()));
+  auto rendered = render_png(doc, *page, scale, label);
+  if (!rendered) return fail(rendered.error());
+  PageImage image;
+  image.png = std::move(rendered->png);
+  image.page = label;
+  image.width = rendered->width;
+  image.height = rendered->height;
+  if (auto text = TextPage::open(*page)) {
+    image.text = page_text(*page, *text);
+    image.runs = extract_runs(page->api(), *text, page->rotation(), page->width(), page->height());
+  }
+  return image;
 }
 
 }  // namespace vantorel::pdf

@@ -16,8 +16,9 @@ constexpr uint32_t kMaxSide = 16384;
 constexpr uint64_t kMaxPixels = 200'000'000;
 
 // The image size of a page of width x height points at `scale` pixels per point: the width
-// rounded (at least 1), the height keeping the aspect ratio. An error text when either side
-// is below 1 pixel or beyond the limits, or the page size is not a positive number.
+// rounded (at least 1), the height keeping the aspect ratio; a page too large for the limits
+// at that scale gets the largest size within them. An error text when a side would be below
+// 1 pixel, or the page size is not a positive number.
 [[nodiscard]] Result<PixelSize> pixel_size(float scale, float width, float height);
 
 struct RenderedPage {
@@ -29,5 +30,10 @@ struct RenderedPage {
 // Renders on opaque white, with annotations and form fields. `label` is the page as the
 // error texts name it ("render page {}: …", "encode page {}: …").
 [[nodiscard]] Result<RenderedPage> render_png(const Document& doc, const Page& page, float scale, uint32_t label);
+
+// One page of the document read whole: its image and, when its text layer loads, its plain
+// text and text runs, not yet repaired. `index` counts from 0; the error texts name the page
+// from 1 ("get page {}: …", "render page {}: …").
+[[nodiscard]] Result<PageImage> read_page(const Document& doc, uint16_t index, float scale);
 
 }  // namespace vantorel::pdf

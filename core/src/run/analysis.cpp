@@ -59,7 +59,28 @@ struct Context {
   pages::Texts texts;
   pages::Runs runs;
   pdf::HeadingSignals signals;
+  std::vector<uint16_t> pages_unread;
 };
+
+// The pages among the first `pages_read` that are missing from the rendered pages.
+std::vector<uint16_t> unread_pages(const std::vector<pdf::PageImage>& pages, uint16_t pages_read) {
+  std::vector<bool> seen(pages_read + 1u, false);
+  for (const auto& p : pages)
+    if (p.page <= pages_read) seen[p.page] = true;
+  std::vector<uint16_t> out;
+  for (uint32_t page = 1; page <= pages_read; ++page)
+    if (!seen[page]) out.push_back(static_cast<uint16_t>(page));
+  return out;
+}
+
+payload::CountsPayload counts_payload(const Context& c, std::string title, const structure::Counts& counts,
+                                      bool authors_pending, std::string abstract_text, std::string body_text,
+                                      tiles::TileMap tiles) {
+  auto p = payload::CountsPayload::build(std::move(title), counts, authors_pending, c.pages_read, c.pages_total,
+                                         std::move(abstract_text), std::move(body_text), std::move(tiles));
+  p.pages_unread = c.pages_unread;
+  return p;
+}
 
 [[nodiscard]] Result<RunOutcome> vision_path(const Context& c) {
   c.observer.status("No readable text layer — using the vision model…");
@@ -67,8 +88,7 @@ struct Context {
   if (!map) return fail(map.error());
 
   auto counts = payload::CountsPayload::with_keywords(
-      payload::CountsPayload::build(map->title, map->counts, false, c.pages_read, c.pages_total, map->abstract,
-                                    map->body, {}),
+      counts_payload(c, map->title, map->counts, false, map->abstract, map->body, {}),
       {}, false);
   c.observer.counts(counts);
 
@@ -130,8 +150,8 @@ class TextPath {
   void send_counts(bool authors_pending) { c_.observer.counts(counts(authors_pending)); }
 
   payload::CountsPayload counts(bool authors_pending) const {
-    return payload::CountsPayload::build(doc_.title, doc_.counts, authors_pending, c_.pages_read, c_.pages_total,
-                                         doc_.abstract_text, doc_.body, tiles::states(doc_));
+    return counts_payload(c_, doc_.title, doc_.counts, authors_pending, doc_.abstract_text, doc_.body,
+                          tiles::states(doc_));
   }
 
   void structure_stage() {
@@ -321,7 +341,7 @@ Result<RunOutcome> run(pdf::ByteView pdf, const std::vector<pdf::PageImage>& pag
                        uint16_t pages_total, const llm::VlmConfig& cfg, RunOptions options, Observer& observer,
                        const Readers& readers) {
   Context c{pdf, pages, pages_read, pages_total, cfg, options, observer, readers,
-            pages::texts_of(pages), pages::runs_of(pages), {}};
+            pages::texts_of(pages), pages::runs_of(pages), {}, unread_pages(pages, pages_read)};
   observer.stage("structure");
   observer.status("Reading the manuscript structure…");
   c.signals = pdf::heading_signals(pdf);

@@ -52,8 +52,9 @@ struct Readers {
       em_cover::vision_read;
 };
 
-// Runs every stage over the rendered pages, reporting each result as it ends. The only
-// error is the page map's, on a manuscript without a text layer.
+// Runs every stage over the rendered pages, reporting each result as it ends. `pages_read`
+// is how many pages the rasteriser went through: those of them missing from `pages` could
+// not be read. The only error is the page map's, on a manuscript without a text layer.
 [[nodiscard]] Result<RunOutcome> run(pdf::ByteView pdf, const std::vector<pdf::PageImage>& pages, uint16_t pages_read,
                        uint16_t pages_total, const llm::VlmConfig& cfg, RunOptions options, Observer& observer,
                        const Readers& readers = {});

@@ -37,21 +37,23 @@ CountsPayload CountsPayload::with_keywords(CountsPayload payload, std::vector<ke
 
 Json to_json(const CountsPayload& p) {
   const auto& c = p.counts;
-  return Json{{"title", p.title},
-              {"abstractWords", c.abstract_words},
-              {"bodyWords", c.body_words},
-              {"references", c.references},
-              {"displayItems", c.display_items},
-              {"tables", c.tables},
-              {"figures", c.figures},
-              {"authors", c.authors},
-              {"keywords", p.keywords ? keywords_llm::to_json(*p.keywords) : Json(nullptr)},
-              {"authorsPending", p.authors_pending},
-              {"pagesRead", p.pages_read},
-              {"pagesTotal", p.pages_total},
-              {"abstractText", p.abstract_text},
-              {"bodyText", p.body_text},
-              {"tiles", tiles::to_json(p.tiles)}};
+  Json out{{"title", p.title},
+           {"abstractWords", c.abstract_words},
+           {"bodyWords", c.body_words},
+           {"references", c.references},
+           {"displayItems", c.display_items},
+           {"tables", c.tables},
+           {"figures", c.figures},
+           {"authors", c.authors},
+           {"keywords", p.keywords ? keywords_llm::to_json(*p.keywords) : Json(nullptr)},
+           {"authorsPending", p.authors_pending},
+           {"pagesRead", p.pages_read},
+           {"pagesTotal", p.pages_total},
+           {"abstractText", p.abstract_text},
+           {"bodyText", p.body_text},
+           {"tiles", tiles::to_json(p.tiles)}};
+  util::put_nonempty(out, "pagesUnread", p.pages_unread);
+  return out;
 }
 
 }  // namespace vantorel::payload

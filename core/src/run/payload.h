@@ -20,6 +20,7 @@ struct CountsPayload {
   bool authors_pending = true;
   uint16_t pages_read = 0;
   uint16_t pages_total = 0;  // 0 when the page count could not be read
+  std::vector<uint16_t> pages_unread;  // pages the rasteriser had to leave out, from 1
   std::string abstract_text;
   std::string body_text;
   tiles::TileMap tiles;

@@ -4,6 +4,10 @@
 #include <cmath>
 #include <cstdlib>
 
+#include <fmt/format.h>
+
+#include "util/json_scan.h"
+
 namespace vantorel::util {
 
 std::string dump(const Json& j) { return j.dump(-1, ' ', false, Json::error_handler_t::replace); }
@@ -12,7 +16,27 @@ std::string dump_pretty(const Json& j, int indent) {
   return j.dump(indent, ' ', false, Json::error_handler_t::replace);
 }
 
+namespace {
+
+// Brackets outside strings, counted in one pass; text that is not JSON is left to the parser.
+bool nested_deeper_than(std::string_view text, size_t limit) {
+  size_t depth = 0;
+  bool deeper = false;
+  scan_outside_strings(text, [&](char c) {
+    if (c == '[' || c == '{')
+      deeper = ++depth > limit;
+    else if ((c == ']' || c == '}') && depth > 0)
+      --depth;
+    return !deeper;
+  });
+  return deeper;
+}
+
+}  // namespace
+
 Result<Json> parse_json(std::string_view text) {
+  if (nested_deeper_than(text, kMaxJsonDepth))
+    return fail(fmt::format("JSON nested deeper than {} levels", kMaxJsonDepth));
   try {
     return Json::parse(text.begin(), text.end());
   } catch (const Json::exception& e) {

@@ -17,6 +17,10 @@ namespace util {
 // Compact text; invalid UTF-8 in strings is replaced, never thrown.
 std::string dump(const Json& j);
 std::string dump_pretty(const Json& j, int indent = 2);
+// Deeper nesting than this is refused before parsing: the writer, copies and
+// comparisons recurse once per level, and no record of ours comes near it.
+inline constexpr size_t kMaxJsonDepth = 512;
+// The error is the parser's own text: for the log, not for the user.
 [[nodiscard]] Result<Json> parse_json(std::string_view text);
 
 // A 32-bit float as JSON in its shortest form (0.1f is written 0.1); non-finite is null.

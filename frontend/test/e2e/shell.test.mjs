@@ -218,6 +218,8 @@ test('opening from the library: stored results at once, an earlier engine re-ana
     libraryRecord('none.pdf:2', { pagesRead: 0, pagesTotal: 75 }),
     libraryRecord('long.pdf:3', { pagesRead: 60, pagesTotal: 75 }),
     libraryRecord('old.pdf:4', { crosscheck: { references: [{ text: 'A plain list' }] } }),
+    libraryRecord('gap.pdf:5', { pagesRead: 7, pagesTotal: 7, pagesUnread: [5] }),
+    libraryRecord('gaps.pdf:6', { pagesRead: 60, pagesTotal: 75, pagesUnread: [2, 5, 7] }),
   ];
   const page = await pages.open({ storage: libraryStorage(...records) });
   // Every text the page column's loading line shows, in order.
@@ -235,6 +237,11 @@ test('opening from the library: stored results at once, an earlier engine re-ana
     ['long.pdf:3', 'Read the first 60 of 75 pages. Pages after 60 are not in the checks, the counts or the article.',
       '2 sections · from library', 'Loading pages…'],
     ['old.pdf:4', '', '', 'Updating this manuscript to the latest engine…'],
+    ['gap.pdf:5', 'Page 5 could not be read and is not in the checks, the counts or the article.',
+      '2 sections · from library', 'Loading pages…'],
+    ['gaps.pdf:6', 'Read the first 60 of 75 pages. Pages after 60 are not in the checks, the counts or the article. '
+      + 'Pages 2, 5 and 7 could not be read and are not in the checks, the counts or the article.',
+      '2 sections · from library', 'Loading pages…'],
   ];
   for (const [key, notice, status, loading] of cases) {
     await page.evaluate(() => {

@@ -70,7 +70,7 @@ export async function dropFiles(page, files) {
 }
 
 // A library record as the run recorder stores it.
-export function libraryRecord(pdfKey, { title = pdfKey, pagesRead = 3, pagesTotal = 3, crosscheck, article } = {}) {
+export function libraryRecord(pdfKey, { title = pdfKey, pagesRead = 3, pagesTotal = 3, pagesUnread, crosscheck, article } = {}) {
   const name = pdfKey.slice(0, pdfKey.lastIndexOf(':'));
   return {
     pdfKey,
@@ -79,7 +79,7 @@ export function libraryRecord(pdfKey, { title = pdfKey, pagesRead = 3, pagesTota
     analyzedAt: 1_700_000_000_000,
     title,
     sections: [{ label: 'Introduction', page: 1 }, { label: 'Methods', page: 2 }],
-    counts: { title, pagesRead, pagesTotal, abstractText: 'An abstract.', bodyText: 'A body.' },
+    counts: { title, pagesRead, pagesTotal, pagesUnread, abstractText: 'An abstract.', bodyText: 'A body.' },
     crosscheck: crosscheck ?? { references: { references: [] } },
     article: article ?? { abstractParagraphs: ['An abstract.'], sections: [{ head: 'Introduction', paragraphs: ['Text.'] }] },
     docText: `${title} text`,

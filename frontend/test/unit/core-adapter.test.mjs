@@ -5,7 +5,7 @@ import { shellBridge } from '../../src/core-bridge.js';
 import { fakeTransport, settle } from '../support/fake-transport.mjs';
 
 const RUN_EVENTS = ['status', 'stage', 'page', 'section', 'sections', 'article', 'table', 'tableSeat', 'doctext',
-  'counts', 'crosscheck', 'provenance', 'done', 'error'];
+  'counts', 'crosscheck', 'provenance', 'key', 'done', 'error'];
 
 const pdfFile = (bytes, name = 'a.pdf') => ({ name, arrayBuffer: async () => Uint8Array.from(bytes).buffer });
 
@@ -61,14 +61,14 @@ test('a streamed chat opens a new channel whose pieces reach onText in order', a
   assert.notEqual(transport.channels[1], transport.channels[0]);
 });
 
-test('analyze subscribes to the fourteen events in order, then sends the bytes, name, scale and toc', async () => {
+test('analyze subscribes to the fifteen events in order, then sends the bytes, name, scale and toc', async () => {
   const transport = fakeTransport();
   let scaleCalls = 0;
   const core = createLiveCore(transport, {
     scale: () => {
       scaleCalls += 1;
       // The scale is read when the command is sent, after every subscription.
-      assert.equal(transport.log.filter(([kind]) => kind === 'listen').length, 14);
+      assert.equal(transport.log.filter(([kind]) => kind === 'listen').length, 15);
       return 2.5;
     },
   });
@@ -101,7 +101,7 @@ test('reopening and re-analysing send the key and the scale', async () => {
   assert.deepEqual(invokes, [['invoke', 'library_open', { pdfKey: 'a.pdf:9', scale: 3 }], ['invoke', 'reanalyze', { pdfKey: 'b.pdf:7', scale: 3 }]]);
 });
 
-test('events reach their hooks; done and error call theirs 60 ms later and then drop all fourteen', async (t) => {
+test('events reach their hooks; done and error call theirs 60 ms later and then drop all fifteen', async (t) => {
   t.mock.timers.enable({ apis: ['setTimeout'] });
   for (const [end, payload, expected] of [
     ['done', {}, ['done']],
@@ -125,7 +125,7 @@ test('events reach their hooks; done and error call theirs 60 ms later and then 
     transport.emit(end, payload);
     t.mock.timers.tick(59);
     assert.deepEqual(calls, [['status', 'Rendering pages…'], ['doctext', ''], ['page', { page: 1, total: 3 }]]);
-    assert.equal(transport.listening().length, 14);
+    assert.equal(transport.listening().length, 15);
     t.mock.timers.tick(1);
     assert.deepEqual(calls.slice(3), [expected]);
     assert.deepEqual(transport.listening(), []);

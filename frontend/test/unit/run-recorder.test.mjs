@@ -125,6 +125,22 @@ test('a run that fails stores nothing and leaves its message on the session run'
     [{ key: 'a.pdf:950', name: 'a.pdf', ms: 10, error: 'This PDF could not be analysed (bad xref)' }]);
 });
 
+test('a key of its own from the shell moves the run, its live sections and its record to that key', async () => {
+  const { recorder, hooks, views, done, saved } = recorderUnderTest();
+  hooks().onSection({ label: 'Introduction' });
+  hooks().onKey('a.pdf (2):950');
+  hooks().onKey('');
+  hooks().onSection({ label: 'Methods' });
+  assert.equal(recorder.liveSections('a.pdf:950'), null, 'the other PDF of that name has no run');
+  assert.equal(recorder.liveSections('a.pdf (2):950').length, 2);
+  hooks().onDone();
+  await done;
+  assert.deepEqual(saved.map(([key, record]) => [key, record.pdfKey, record.name]), [['a.pdf (2):950', 'a.pdf (2):950', 'a.pdf']]);
+  assert.equal(recorder.liveSections('a.pdf (2):950'), null);
+  assert.equal(recorder.sessionRuns[0].key, 'a.pdf (2):950');
+  assert.deepEqual(views.filter(([name]) => name === 'key'), [['key', 'a.pdf (2):950']]);
+});
+
 test('the recorded sample run, replayed through the adapter, becomes one stored library record', async (t) => {
   t.mock.timers.enable({ apis: ['setTimeout'] });
   const lines = (await readFile(new URL('../fixtures/sample-run.jsonl', import.meta.url), 'utf8')).trim().split('\n').map((l) => JSON.parse(l));

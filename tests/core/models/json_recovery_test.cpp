@@ -26,6 +26,10 @@ TEST(llm_json, RecoveryLadder) {
       {"a stray bracket and no brace", R"({"a": ])", "model JSON parse failed (unrepairable)"},
       {"no opening brace", "no object here ]}", "model returned no JSON object"},
       {"an empty reply", "", "model returned no JSON object"},
+      // Too deep for the writer, whole or cut off: the repair must not build it either.
+      {"58,000 levels deep", "{\"a\":" + std::string(58'000, '[') + std::string(58'000, ']') + "}",
+       "model JSON parse failed (unrepairable)"},
+      {"58,000 levels deep, cut off", "{\"a\":" + std::string(58'000, '['), "model JSON parse failed (unrepairable)"},
   };
   for (const auto& c : cases) {
     auto r = llm::parse_embedded_json(c.reply);

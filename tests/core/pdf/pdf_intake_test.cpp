@@ -8,6 +8,7 @@
 
 #include "env_var.h"
 #include "fixtures.h"
+#include "mini_pdf.h"
 #include "pdf/intake.h"
 #include "pdf/render.h"
 #include "util/png.h"
@@ -17,6 +18,7 @@ namespace pdf = vantorel::pdf;
 namespace util = vantorel::util;
 using vantorel::test::EnvVar;
 using vantorel::test::fixture_bytes;
+using vantorel::test::text_pages_pdf;
 
 namespace {
 
@@ -167,14 +169,10 @@ TEST(pdf_intake, PageZeroIsThePageOneAndPagesBeyondFail) {
   EXPECT_EQ(far.error(), "page out of range");
 }
 
-// A scale from the front end may be anything: the bitmap stays bounded and the answer is an error.
-TEST(pdf_intake, UnusableScalesAreRefused) {
+// A scale from the front end may be anything: without a usable one the image is 1 pixel
+// wide (scales too large for the limits are in the size table below).
+TEST(pdf_intake, UnusableScalesGiveTheSmallestImage) {
   const auto& bytes = bytes_of("intake-article.pdf");
-  for (float scale : {1e6f, INFINITY, 20.0f}) {
-    auto png = pdf::render_page_png(bytes, 1, scale);
-    ASSERT_FALSE(png) << scale;
-    EXPECT_TRUE(png.error().starts_with("render page 1: ")) << png.error();
-  }
   for (float scale : {NAN, -2.0f}) {  // no number, or below 1 pixel: a 1-pixel-wide image
     auto png = pdf::render_page_png(bytes, 1, scale);
     ASSERT_TRUE(png) << scale << ": " << png.error();
@@ -190,12 +188,16 @@ TEST(pdf_intake, PixelSizeBounds) {
       {1.5f, 595.276f, 841.89f, 893, 1263},
       {1.0f, 100.5f, 50.0f, 101, 50},         // halves round away from zero
       {16.0f, 1024.0f, 100.0f, 16384, 1600},  // the largest side allowed
-      {16.0f, 1025.0f, 100.0f, 0, 0},
+      {16.0f, 1025.0f, 100.0f, 16384, 1598},  // too wide: the largest scale that fits
+      {1.5f, 14400.0f, 14400.0f, 14142, 14142},  // the largest legal page, under the pixel cap
+      {1.5f, 0.5f, 14400.0f, 0, 0},           // no scale fits: 28,800 pixels high at 1 wide
       {14.1f, 1000.0f, 1000.0f, 14100, 14100},
       {14.1f, 1000.0f, 1000.1f, 14100, 14101},
       {0.001f, 100.0f, 140.0f, 1, 1},   // 1 pixel wide at least
       {0.001f, 300.0f, 100.0f, 0, 0},   // ... but then less than 1 high
-      {14.5f, 1000.0f, 1000.0f, 0, 0},  // 210 megapixels
+      {14.5f, 1000.0f, 1000.0f, 14142, 14142},  // 210 megapixels asked: scaled down under the cap
+      {1e6f, 595.276f, 841.89f, 11584, 16383},  // a scale out of reach, or none at all
+      {INFINITY, 595.276f, 841.89f, 11584, 16383},
       {1.0f, 0.0f, 100.0f, 0, 0},
       {1.0f, NAN, 100.0f, 0, 0},
       {1.0f, 100.0f, INFINITY, 0, 0},
@@ -260,11 +262,41 @@ TEST(pdf_intake, RasteriserOnEmptyAndUnrenderableDocuments) {
   auto empty = pdf::rasterize_bytes_streaming(bytes_of("intake-empty.pdf"), 60, 1.0f, count);
   ASSERT_TRUE(empty) << empty.error();
   EXPECT_TRUE(empty->empty());
-  // A page that cannot be rendered ends the call with its zero-based index.
-  auto huge = pdf::rasterize_bytes_streaming(bytes_of("intake-article.pdf"), 60, 1e6f, count);
-  ASSERT_FALSE(huge);
-  EXPECT_TRUE(huge.error().starts_with("render page 0: ")) << huge.error();
+  // With no page that can be rendered, the call ends with the first page's error.
+  auto flat = pdf::rasterize_bytes_streaming(text_pages_pdf({{"0 0 0.00001 792", "Flat"}}), 60, 1.0f, count);
+  ASSERT_FALSE(flat);
+  EXPECT_TRUE(flat.error().starts_with("render page 1: a 1 x ")) << flat.error();
   EXPECT_EQ(calls, 0);
+}
+
+// A page that cannot be rendered costs that page alone, and the log says which; a page
+// larger than the pixel limits at this scale is drawn at the largest scale within them.
+TEST(pdf_intake, RasteriserLeavesOutOnlyTheUnreadablePage) {
+  const auto doc = text_pages_pdf({{"0 0 612 792", "First page"},
+                                   {"0 0 0.00001 792", "Second page"},  // no image fits its shape
+                                   {"0 0 14400 800", "Third page"},  // the widest legal page
+                                   {"0 0 612 792", "Fourth page"}});
+  std::vector<uint32_t> sunk;
+  testing::internal::CaptureStderr();
+  auto images = pdf::rasterize_bytes_streaming(doc, 60, 1.5f, [&](const pdf::PageImage& im, uint32_t total) {
+    sunk.push_back(im.page);
+    EXPECT_EQ(total, 4u);
+  });
+  const std::string err = testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(images) << images.error();
+  std::vector<uint32_t> pages;
+  std::vector<std::string> texts;
+  for (const auto& im : *images) {
+    pages.push_back(im.page);
+    texts.emplace_back(util::trim(im.text));
+  }
+  EXPECT_EQ(pages, (std::vector<uint32_t>{1, 3, 4}));
+  EXPECT_EQ(sunk, pages);
+  EXPECT_EQ(texts, (std::vector<std::string>{"First page", "Third page", "Fourth page"}));
+  EXPECT_EQ((*images)[1].width, pdf::kMaxSide);
+  EXPECT_EQ((*images)[1].height, 910u);
+  EXPECT_TRUE(err.starts_with("[pdf] page 2 left out: render page 2: a 1 x ")) << err;
+  EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
 }
 
 TEST(pdf_intake, RasteriserRunsAreDisplayedPageFractions) {

@@ -19,6 +19,7 @@
 #include "loopback.h"
 #include "pipeline.h"
 #include "util/regex.h"
+#include "util/sha256.h"
 
 namespace vantorel::library {
 namespace {
@@ -86,7 +87,7 @@ TEST_F(library_disk, ThePdfIsStoredByteForByteUnderItsKeyAndReplaced) {
 
   store_pdf(key, Bytes{'%', 'P', 'D', 'F'});
   EXPECT_EQ(load_pdf(key), (Bytes{'%', 'P', 'D', 'F'}));
-  EXPECT_EQ(names_in(entry(key)), std::vector<std::string>{"doc.pdf"}) << "no temporary file is left";
+  EXPECT_EQ(names_in(entry(key)), (std::vector<std::string>{"doc.pdf", "doc.sha256"})) << "no temporary file is left";
 }
 
 TEST_F(library_disk, APdfThatCannotBeReadIsNoLongerStored) {
@@ -102,14 +103,23 @@ TEST_F(library_disk, ListingGivesTheParsedRecordsAndLeavesUnparsableOnesAlone) {
   write_text(entry("latin1.pdf:4") / "analysis.json", "{\"name\": \"caf\xe9\"}");
   fs::create_directories(entry("empty:5"));
   write_text(lib() / "notes.txt", "not an entry");
+  // Nested deep enough to overflow the stack of a recursive writer.
+  save_analysis("deep.pdf:6", std::string(58'000, '[') + std::string(58'000, ']'));
 
+  testing::internal::CaptureStderr();
   auto records = load_all();
+  const std::string err = testing::internal::GetCapturedStderr();
   std::multiset<std::string> listed;
   for (const auto& r : records) listed.insert(util::dump(r));
   EXPECT_EQ(listed, (std::multiset<std::string>{R"({"name":"a.pdf","pages":2})", "[1,2]"}));
+  EXPECT_NE(err.find(fmt::format("[library] skipped {}: its record is not readable JSON (JSON nested deeper than 512 "
+                                 "levels)\n",
+                                 key_hash("deep.pdf:6"))),
+            std::string::npos)
+      << err;
 
   EXPECT_EQ(read_text(entry("torn.pdf:3") / "analysis.json"), R"({"name": "torn)");
-  for (const auto& kept : {entry("latin1.pdf:4"), entry("empty:5"), lib() / "notes.txt"})
+  for (const auto& kept : {entry("latin1.pdf:4"), entry("empty:5"), entry("deep.pdf:6"), lib() / "notes.txt"})
     EXPECT_TRUE(fs::exists(kept)) << kept;
 }
 
@@ -156,7 +166,7 @@ TEST_F(library_disk, AHeldPdfEntersTheLibraryWithItsRecord) {
 
   save_analysis("a.pdf:3", "{}");
   EXPECT_EQ(load_pdf("a.pdf:3"), (Bytes{2, 2, 2}));
-  EXPECT_EQ(names_in(entry("a.pdf:3")), (std::vector<std::string>{"analysis.json", "doc.pdf"}));
+  EXPECT_EQ(names_in(entry("a.pdf:3")), (std::vector<std::string>{"analysis.json", "doc.pdf", "doc.sha256"}));
   save_analysis("a.pdf:3", R"({"note": 1})");
   EXPECT_EQ(load_pdf("a.pdf:3"), (Bytes{2, 2, 2})) << "a later save keeps the stored PDF";
 
@@ -263,6 +273,66 @@ TEST_F(library_disk, OnlyAnAnalysedManuscriptWithItsRecordStaysInTheLibrary) {
   store_pdf("from-an-earlier-version.pdf:9", Bytes(9, 'x'));
   EXPECT_EQ(host.call("library_load_all"), Json::parse(R"([{"title": "T"}])"));
   EXPECT_EQ(names_in(lib()), std::vector<std::string>{key_hash(key)});
+}
+
+TEST_F(library_disk, AnEntryIsClaimedOnlyForTheBytesItHolds) {
+  const Bytes a(630, 'a');
+  const Bytes b(630, 'b');
+  // A run's claim holds before anything is on disk.
+  EXPECT_TRUE(claim("p.pdf:630", a));
+  EXPECT_TRUE(claim("p.pdf:630", a)) << "the same bytes again";
+  EXPECT_FALSE(claim("p.pdf:630", b));
+  EXPECT_TRUE(!fs::exists(lib()) || fs::is_empty(lib())) << "a claim writes nothing";
+
+  // A stored PDF keeps its digest beside it.
+  store_pdf("s.pdf:630", a);
+  EXPECT_EQ(read_text(entry("s.pdf:630") / "doc.sha256"), util::sha256_hex(a.data(), a.size()));
+
+  // An entry stored before digests were kept is judged by its PDF.
+  write_text(entry("old.pdf:630") / "doc.pdf", std::string(630, 'a'));
+  EXPECT_FALSE(claim("old.pdf:630", b));
+  EXPECT_TRUE(claim("old.pdf:630", a));
+  // An entry whose PDF is gone takes the one opened again.
+  save_analysis("gone.pdf:630", "{}");
+  EXPECT_TRUE(claim("gone.pdf:630", b));
+}
+
+// Two different PDFs of one name and size: the second gets an entry of its own, and the
+// front end hears of its key; the first opened again lands in its old entry.
+TEST_F(library_disk, ADifferentPdfOfTheSameNameAndSizeNeverReplacesTheStoredOne) {
+  const Bytes first = test::fixture_bytes("words-199.pdf");
+  const Bytes second = test::fixture_bytes("words-200.pdf");
+  ASSERT_EQ(first.size(), second.size());
+  ASSERT_NE(first, second);
+  // Each run ends with its record saved under the key it was given, as the front end does.
+  auto analysed = [](const Bytes& pdf) {
+    host::Host host;
+    EXPECT_TRUE(host.call("analyze_manuscript", Json{{"pdf", pdf}, {"name", "paper.pdf"}, {"scale", 0.5}, {"toc", false}}));
+    EXPECT_TRUE(host.wait_terminal(60s));
+    std::string key = pipeline::manuscript_key("paper.pdf", pdf.size());
+    for (const auto& e : host.events())
+      if (e.name == "key") key = e.payload["pdfKey"].get<std::string>();
+    EXPECT_TRUE(host.call("library_save", Json{{"pdfKey", key}, {"data", "{}"}}));
+    return host.events();
+  };
+  auto key_events = [](const std::vector<host::Event>& events) {
+    std::vector<Json> out;
+    for (const auto& e : events)
+      if (e.name == "key") out.push_back(e.payload);
+    return out;
+  };
+  const std::string key = pipeline::manuscript_key("paper.pdf", first.size());
+  const std::string own = pipeline::manuscript_key("paper.pdf (2)", first.size());
+
+  EXPECT_EQ(key_events(analysed(first)), std::vector<Json>{});
+  auto events = analysed(second);
+  ASSERT_FALSE(events.empty());
+  EXPECT_EQ(events.front().name, "key");
+  EXPECT_EQ(key_events(events), (std::vector<Json>{Json{{"pdfKey", own}}}));
+  EXPECT_EQ(key_events(analysed(first)), std::vector<Json>{});
+
+  EXPECT_EQ(load_pdf(key), first);
+  EXPECT_EQ(load_pdf(own), second);
 }
 
 // Once its file is gone, re-analysis sends only the error.

@@ -7,6 +7,7 @@
 
 #include "fixtures.h"
 #include "host.h"
+#include "mini_pdf.h"
 #include "library.h"
 #include "pagestore.h"
 #include "pipeline.h"
@@ -94,6 +95,29 @@ TEST(pipeline_events, AtMostSixtyPagesAreSent) {
   ASSERT_EQ(pages.size(), 60u);
   EXPECT_EQ(pages.front(), 1u);
   EXPECT_EQ(pages.back(), 60u);
+}
+
+// A page that cannot be read is left out; the run goes on and its counts name that page.
+TEST(pipeline_events, AnUnreadablePageIsLeftOutAndNamedInTheCounts) {
+  host::Host host;
+  const auto pdf = test::text_pages_pdf(
+      {{"0 0 612 792", "Sleep in nurses"}, {"0 0 0.00001 792", "Flat"}, {"0 0 612 792", "Shift work and sleep"}});
+  ASSERT_TRUE(host.call("analyze_manuscript", Json{{"pdf", pdf}, {"name", "gap.pdf"}, {"scale", 0.5}, {"toc", false}}));
+  const auto events = finished(host);
+  ASSERT_FALSE(events.empty());
+  EXPECT_EQ(events.back().name, "done");
+  std::vector<uint32_t> pages;
+  size_t counts = 0;
+  for (const auto& e : events) {
+    if (e.name == "page") pages.push_back(e.payload["page"].get<uint32_t>());
+    if (e.name != "counts") continue;
+    ++counts;
+    EXPECT_EQ(e.payload["pagesRead"], 3);
+    EXPECT_EQ(e.payload["pagesTotal"], 3);
+    EXPECT_EQ(e.payload["pagesUnread"], Json::array({2}));
+  }
+  EXPECT_EQ(pages, (std::vector<uint32_t>{1, 3}));
+  EXPECT_GT(counts, 0u);
 }
 
 TEST(pipeline_events, ReopeningShowsThePagesWithoutAnalysing) {

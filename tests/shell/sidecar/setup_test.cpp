@@ -340,4 +340,69 @@ TEST_F(engine_setup, FailuresBeforeTheServer) {
   }
 }
 
+// Left-over runners of this runtime are ended; programs that merely look like them survive:
+// the same program under another folder, a folder whose name extends the runtime's, and a
+// process that carries the runner's path in its arguments.
+TEST(orphan_runners, OnlyProcessesOfThisRuntimeAreEnded) {
+  TempDir dir("vt-orphans");
+  const fs::path runtime = dir.path() / "ollama-rt";
+  auto runner_in = [&](const fs::path& root) {
+    fs::path runner = root / "lib" / "ollama" / "llama-server";
+    fs::create_directories(runner.parent_path());
+    fs::copy_file("/usr/bin/sleep", runner);
+    return runner;
+  };
+  const fs::path ours = runner_in(runtime);
+  const fs::path replaced = runtime / "ollama";  // deleted after it started: still ours
+  fs::copy_file("/usr/bin/sleep", replaced);
+
+  struct Started {
+    std::string what;
+    pid_t pid;
+    bool ours;
+  };
+  std::vector<Started> started;
+  // Whatever an early failure leaves running is ended with the test.
+  struct Reaper {
+    std::vector<Started>& started;
+    ~Reaper() {
+      for (const auto& s : started) kill(s.pid, SIGKILL);
+      for (const auto& s : started) waitpid(s.pid, nullptr, 0);
+    }
+  } reaper{started};
+  auto start = [&](std::string what, const std::string& program, std::vector<std::string> args, const fs::path& exe,
+                   bool is_ours) {
+    auto child = vantorel::process::spawn(program, args, {});
+    ASSERT_TRUE(child) << what;
+    pid_t pid = child->pid();
+    started.push_back({what, pid, is_ours});
+    // Wait until the child runs its program: before its exec it is still this test.
+    std::error_code ec;
+    for (int i = 0; i < 1000 && fs::read_symlink("/proc/" + std::to_string(pid) + "/exe", ec) != exe; ++i)
+      std::this_thread::sleep_for(5ms);
+    ASSERT_EQ(fs::read_symlink("/proc/" + std::to_string(pid) + "/exe", ec), exe) << what;
+  };
+  start("our runner", ours.string(), {"600"}, ours, true);
+  start("our replaced server", replaced.string(), {"600"}, replaced, true);
+  start("a copy under another folder", runner_in(dir.path() / "other" / "ollama-rt").string(), {"600"},
+        dir.path() / "other" / "ollama-rt" / "lib" / "ollama" / "llama-server", false);
+  start("a folder named like the runtime", runner_in(dir.path() / "ollama-rt-old").string(), {"600"},
+        dir.path() / "ollama-rt-old" / "lib" / "ollama" / "llama-server", false);
+  start("the runner's path in the arguments", "/usr/bin/bash", {"-c", "exec -a \"$0\" /usr/bin/sleep 600", ours.string()},
+        "/usr/bin/sleep", false);
+  fs::remove(replaced);
+
+  vantorel::sidecar::kill_orphan_runners(runtime);
+
+  // A process the set-up killed died of SIGKILL at once; a survivor dies of our SIGTERM now.
+  for (const auto& s : started) {
+    if (!s.ours) kill(s.pid, SIGTERM);
+    int status = 0;
+    ASSERT_EQ(waitpid(s.pid, &status, 0), s.pid) << s.what;
+    ASSERT_TRUE(WIFSIGNALED(status)) << s.what;
+    EXPECT_EQ(WTERMSIG(status), s.ours ? SIGKILL : SIGTERM) << s.what;
+  }
+  started.clear();
+}
+
 }  // namespace

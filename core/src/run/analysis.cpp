@@ -69,7 +69,7 @@ struct Context {
   auto counts = payload::CountsPayload::with_keywords(
       payload::CountsPayload::build(map->title, map->counts, false, c.pages_read, c.pages_total, map->abstract,
                                     map->body, {}),
-      {}, false);
+      std::nullopt, false);
   c.observer.counts(counts);
 
   crosscheck::CrossCheck record;
@@ -210,8 +210,8 @@ class TextPath {
     const bool label_found = keywords_llm::find(c_.texts).has_value();
     if (label_found) c_.observer.status("Reading the keywords…");
     auto keywords = keywords_llm::apply(c_.cfg, c_.texts, c_.runs);
-    if (!keywords.empty())
-      if (const auto* runs = pages::runs_on(c_.runs, keywords.front().page)) keywords_llm::place(keywords, *runs);
+    if (keywords && !keywords->empty())
+      if (const auto* runs = pages::runs_on(c_.runs, keywords->front().page)) keywords_llm::place(*keywords, *runs);
     last_counts_ = payload::CountsPayload::with_keywords(counts(false), std::move(keywords), label_found);
     c_.observer.counts(last_counts_);
   }

@@ -1,6 +1,6 @@
 // vt-inspect lines FILE PAGE: the reading-order lines of one page (from 1), built
 // from the repaired runs the rasteriser hands to the analysis, columns assigned;
-// one line each: column, top and text.
+// one line each: column, top, left and right edges, and text.
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -48,7 +48,7 @@ int lines_main(const std::vector<std::string>& args) {
   }
   auto lines = native::lines::lines_of_page(*page, *runs);
   native::lines::assign_columns(lines);
-  for (const auto& l : lines) std::fputs(fmt::format("{}\t{:.4f}\t{}\n", l.column, l.y, l.text).c_str(), stdout);
+  for (const auto& l : lines) std::fputs(fmt::format("{}\t{:.4f}\t{:.4f}\t{:.4f}\t{}\n", l.column, l.y, l.x0, l.x1, l.text).c_str(), stdout);
   return 0;
 }
 

@@ -1,8 +1,11 @@
 // vt-inspect input FILE: the native reading of a manuscript (the structure input),
-// vt-inspect structure FILE: the structure record built from it, and
+// vt-inspect structure FILE [--before-final]: the structure record built from it, its
+// sections finalized as the run sends them when no model changes them (the record as
+// first built with --before-final), and
 // vt-inspect article FILE: the reading view assembled from it (aspects still in page
 // fractions, no citations); each as one line of JSON, read from the pages as the
 // analysis run receives them. ARTICLE_DEBUG=PAGE shows the reading view's line decisions.
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 
@@ -39,9 +42,14 @@ int input_main(const std::vector<std::string>& args) {
   return print_reading(args, "input", [](const auto& input, const auto&, const auto&) { return structure::to_json(input); });
 }
 
-int structure_main(const std::vector<std::string>& args) {
-  return print_reading(args, "structure", [](const auto& input, const auto& texts, const auto& runs) {
-    return structure::to_json(structure::build_from(input, texts, runs));
+int structure_main(std::vector<std::string> args) {
+  const auto flag = std::ranges::find(args, "--before-final");
+  const bool before_final = flag != args.end();
+  if (before_final) args.erase(flag);
+  return print_reading(args, "structure", [&](const auto& input, const auto& texts, const auto& runs) {
+    auto doc = structure::build_from(input, texts, runs);
+    if (!before_final) structure::finalize(doc.sections, texts, doc.title);
+    return structure::to_json(doc);
   });
 }
 
@@ -52,7 +60,7 @@ int article_main(const std::vector<std::string>& args) {
 }
 
 const Registrar input_reg("input", "FILE", &input_main);
-const Registrar structure_reg("structure", "FILE", &structure_main);
+const Registrar structure_reg("structure", "FILE [--before-final]", &structure_main);
 const Registrar article_reg("article", "FILE", &article_main);
 
 }  // namespace

@@ -5,7 +5,9 @@ namespace vantorel::keywords_llm {
 // Stand-ins until the keyword reading lands: no label, no keywords, nothing to place.
 std::optional<LabelWindow> find(const pages::Texts&) { return std::nullopt; }
 
-std::vector<Keyword> apply(const llm::VlmConfig&, const pages::Texts&, const pages::Runs&) { return {}; }
+std::optional<std::vector<Keyword>> apply(const llm::VlmConfig&, const pages::Texts&, const pages::Runs&) {
+  return std::nullopt;
+}
 
 void place(std::vector<Keyword>&, const std::vector<pdf::TextRun>&) {}
 

@@ -28,7 +28,9 @@ struct LabelWindow {
 };
 
 std::optional<LabelWindow> find(const pages::Texts& texts);
-std::vector<Keyword> apply(const llm::VlmConfig& cfg, const pages::Texts& texts, const pages::Runs& runs);
+// The keywords read from the printed list; nullopt when no reading ran.
+std::optional<std::vector<Keyword>> apply(const llm::VlmConfig& cfg, const pages::Texts& texts,
+                                          const pages::Runs& runs);
 // Places every keyword on the page whose runs are given.
 void place(std::vector<Keyword>& keywords, const std::vector<pdf::TextRun>& runs);
 

@@ -89,7 +89,7 @@ payload::CountsPayload counts_payload(const Context& c, std::string title, const
 
   auto counts = payload::CountsPayload::with_keywords(
       counts_payload(c, map->title, map->counts, false, map->abstract, map->body, {}),
-      {}, false);
+      std::nullopt, false);
   c.observer.counts(counts);
 
   crosscheck::CrossCheck record;
@@ -230,8 +230,8 @@ class TextPath {
     const bool label_found = keywords_llm::find(c_.texts).has_value();
     if (label_found) c_.observer.status("Reading the keywords…");
     auto keywords = keywords_llm::apply(c_.cfg, c_.texts, c_.runs);
-    if (!keywords.empty())
-      if (const auto* runs = pages::runs_on(c_.runs, keywords.front().page)) keywords_llm::place(keywords, *runs);
+    if (keywords && !keywords->empty())
+      if (const auto* runs = pages::runs_on(c_.runs, keywords->front().page)) keywords_llm::place(*keywords, *runs);
     last_counts_ = payload::CountsPayload::with_keywords(counts(false), std::move(keywords), label_found);
     c_.observer.counts(last_counts_);
   }

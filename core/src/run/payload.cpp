@@ -3,8 +3,12 @@
 namespace vantorel::payload {
 namespace {
 
-tiles::TileState keywords_tile(bool listed, bool label_found) {
-  if (listed) return tiles::TileState::verified();
+tiles::TileState keywords_tile(const std::optional<std::vector<keywords_llm::Keyword>>& keywords, bool label_found) {
+  if (!keywords)
+    return tiles::TileState::unavailable("keywords.not-read",
+                                         "The keywords were not read, so whether a keyword list is printed is not "
+                                         "known.");
+  if (!keywords->empty()) return tiles::TileState::verified();
   if (label_found)
     return tiles::TileState::unavailable("keywords.not-read",
                                          "A keyword list is printed, but its keywords could not be read.");
@@ -28,10 +32,11 @@ CountsPayload CountsPayload::build(std::string title, const structure::Counts& c
   return p;
 }
 
-CountsPayload CountsPayload::with_keywords(CountsPayload payload, std::vector<keywords_llm::Keyword> keywords,
+CountsPayload CountsPayload::with_keywords(CountsPayload payload,
+                                           std::optional<std::vector<keywords_llm::Keyword>> keywords,
                                            bool label_found) {
-  payload.tiles["keywords"] = keywords_tile(!keywords.empty(), label_found);
-  payload.keywords = std::move(keywords);
+  payload.tiles["keywords"] = keywords_tile(keywords, label_found);
+  payload.keywords = keywords ? std::move(*keywords) : std::vector<keywords_llm::Keyword>{};
   return payload;
 }
 

@@ -28,8 +28,9 @@ struct CountsPayload {
   static CountsPayload build(std::string title, const structure::Counts& counts, bool authors_pending,
                              uint16_t pages_read, uint16_t pages_total, std::string abstract_text,
                              std::string body_text, tiles::TileMap tiles);
-  // Sets the list and the "keywords" tile, replacing one that may be there.
-  static CountsPayload with_keywords(CountsPayload payload, std::vector<keywords_llm::Keyword> keywords,
+  // Sets the list and the "keywords" tile, replacing one that may be there; no list
+  // (nullopt) when the keywords were not read, which the tile says.
+  static CountsPayload with_keywords(CountsPayload payload, std::optional<std::vector<keywords_llm::Keyword>> keywords,
                                      bool label_found);
 };
 

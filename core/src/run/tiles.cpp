@@ -42,6 +42,12 @@ bool starts_lower_case(std::string_view t) {
   return util::is_lowercase(util::next_char(t, i));
 }
 
+// The message of the record's invariant with this id; empty when it did not fire.
+std::string invariant_message(const crosscheck::CrossCheck& record, std::string_view id) {
+  auto it = std::ranges::find(record.invariants, id, &invariants::Invariant::id);
+  return it == record.invariants.end() ? std::string() : it->message;
+}
+
 TileState authors_tile(const authors::AuthorUsage& card) {
   if (!card.available || card.authors.empty())
     return TileState::unavailable("authors.none-read", "No authors were read from the title page.");
@@ -98,10 +104,11 @@ TileState references_tile(const crosscheck::CrossCheck& record) {
       {"references.printed", "references.printed-past-parsed"},
       {"references.entry-carries-page-stamp", "references.entry-carries-page-stamp"},
       {"references.entry-runs-on", "references.entry-runs-on"},
+      {"references.cited", "references.cited-past-list"},
   };
   for (const auto& [id, reason] : kFindings) {
-    auto it = std::ranges::find(record.invariants, id, &invariants::Invariant::id);
-    if (it != record.invariants.end()) return TileState::review(std::string(reason), it->message);
+    if (auto message = invariant_message(record, id); !message.empty())
+      return TileState::review(std::string(reason), std::move(message));
   }
   return TileState::verified();
 }
@@ -115,18 +122,44 @@ std::vector<uint32_t> gaps(const crosscheck::DisplayUsage& usage) {
   return out;
 }
 
+// "Table 3", "Tables 3 and 5", "Tables 3, 5 and 7".
+std::string numbered(std::string_view kind, const std::vector<uint32_t>& numbers) {
+  if (numbers.size() == 1) return fmt::format("{} {}", kind, numbers.front());
+  const std::vector<uint32_t> head(numbers.begin(), numbers.end() - 1);
+  return fmt::format("{}s {} and {}", kind, fmt::join(head, ", "), numbers.back());
+}
+
 std::string gap_sentence(std::string_view kind, const std::vector<uint32_t>& gaps) {
   if (gaps.empty()) return {};
   if (gaps.size() == 1)
     return fmt::format(
-        "{} {} is cited in the text between captions that were read, but its own caption was not: the count may be "
+        "{} is cited in the text between captions that were read, but its own caption was not: the count may be "
         "short.",
-        kind, gaps.front());
-  const std::vector<uint32_t> head(gaps.begin(), gaps.end() - 1);
+        numbered(kind, gaps));
   return fmt::format(
-      "{}s {} and {} are cited in the text between captions that were read, but their own captions were not: the "
-      "count may be short.",
-      kind, fmt::join(head, ", "), gaps.back());
+      "{} are cited in the text between captions that were read, but their own captions were not: the count may be "
+      "short.",
+      numbered(kind, gaps));
+}
+
+// A caption read with no mention found: the mention, or the number, may be misread.
+std::string unmentioned_sentence(std::string_view kind, const std::vector<uint32_t>& numbers) {
+  if (numbers.empty()) return {};
+  return fmt::format("{} {} captioned but not mentioned in the text: the count is shown, not checked.", numbered(kind, numbers),
+                     numbers.size() == 1 ? "is" : "are");
+}
+
+// The two sentences joined by a space, either left out when empty.
+std::string joined(std::string first, const std::string& second) {
+  if (!first.empty() && !second.empty()) first += ' ';
+  return first + second;
+}
+
+// What the cross-check found beyond the gaps, as (reason suffix, note); nullopt when nothing.
+std::optional<std::pair<std::string_view, std::string>> usage_doubt(std::string unmentioned, std::string skipped) {
+  if (!unmentioned.empty()) return std::pair{std::string_view("not-mentioned"), std::move(unmentioned)};
+  if (!skipped.empty()) return std::pair{std::string_view("numbering-skips"), std::move(skipped)};
+  return std::nullopt;
 }
 
 TileState display_tile(uint32_t display_items, const crosscheck::CrossCheck& record) {
@@ -134,12 +167,14 @@ TileState display_tile(uint32_t display_items, const crosscheck::CrossCheck& rec
   if (display_items == 0 && undefined >= 3)
     return TileState::unavailable("display.captions-not-found",
                                   "Figures and tables are mentioned in the text but no captions were read.");
-  std::string note = gap_sentence("Table", gaps(record.tables));
-  const std::string figures = gap_sentence("Figure", gaps(record.figures));
-  if (!note.empty() && !figures.empty()) note += ' ';
-  note += figures;
-  if (note.empty()) return TileState::verified();
-  return TileState::review("display.caption-not-read", std::move(note));
+  std::string note = joined(gap_sentence("Table", gaps(record.tables)), gap_sentence("Figure", gaps(record.figures)));
+  if (!note.empty()) return TileState::review("display.caption-not-read", std::move(note));
+  auto doubt = usage_doubt(joined(unmentioned_sentence("Table", record.tables.defined_not_referenced),
+                                  unmentioned_sentence("Figure", record.figures.defined_not_referenced)),
+                           joined(invariant_message(record, "tables.numbering"),
+                                  invariant_message(record, "figures.numbering")));
+  if (!doubt) return TileState::verified();
+  return TileState::review(fmt::format("display.{}", doubt->first), std::move(doubt->second));
 }
 
 // The "tables" or "figures" tile.
@@ -149,12 +184,16 @@ struct KindWords {
   std::string_view none_note;
 };
 
-TileState kind_tile(const KindWords& k, uint32_t count, const crosscheck::DisplayUsage& usage) {
+TileState kind_tile(const KindWords& k, uint32_t count, const crosscheck::DisplayUsage& usage,
+                    const crosscheck::CrossCheck& record) {
   if (count == 0 && usage.referenced_not_defined.size() >= 2)
     return TileState::unavailable(fmt::format("{}.captions-not-found", k.name), std::string(k.none_note));
   std::string note = gap_sentence(k.kind, gaps(usage));
-  if (note.empty()) return TileState::verified();
-  return TileState::review(fmt::format("{}.caption-not-read", k.name), std::move(note));
+  if (!note.empty()) return TileState::review(fmt::format("{}.caption-not-read", k.name), std::move(note));
+  auto doubt = usage_doubt(unmentioned_sentence(k.kind, usage.defined_not_referenced),
+                           invariant_message(record, fmt::format("{}.numbering", k.name)));
+  if (!doubt) return TileState::verified();
+  return TileState::review(fmt::format("{}.{}", k.name, doubt->first), std::move(doubt->second));
 }
 
 }  // namespace
@@ -213,10 +252,10 @@ TileMap states(const structure::DocStructure& doc) {
   out["references"] = references_tile(record);
   out["display"] = display_tile(counts.display_items, record);
   out["tables"] = kind_tile({"Table", "tables", "Tables are mentioned in the text but no table captions were read."},
-                            counts.tables, record.tables);
+                            counts.tables, record.tables, record);
   out["figures"] = kind_tile(
       {"Figure", "figures", "Figures are mentioned in the text but no figure captions were read."}, counts.figures,
-      record.figures);
+      record.figures, record);
   return out;
 }
 

@@ -33,7 +33,7 @@ TEST(payload_counts, CarriesTheSevenCountsAndNullKeywordsBeforeTheKeywordsStage)
 
 struct KeywordsCase {
   const char* name;
-  std::vector<keywords_llm::Keyword> keywords;
+  std::optional<std::vector<keywords_llm::Keyword>> keywords;
   bool label_found;
   const char* tile;  // the JSON of the "keywords" tile
 };
@@ -47,7 +47,7 @@ TEST_P(payload_keywords, SetsTheListAndItsTile) {
   tiles::TileMap tiles{{"body", tiles::TileState::verified()},
                        {"keywords", tiles::TileState::review("stale", "An earlier tile.")}};
   Json j = to_json(CountsPayload::with_keywords(sample(tiles), c.keywords, c.label_found));
-  EXPECT_EQ(j["keywords"], keywords_llm::to_json(c.keywords));
+  EXPECT_EQ(j["keywords"], keywords_llm::to_json(c.keywords.value_or(std::vector<keywords_llm::Keyword>{})));
   EXPECT_EQ(j["tiles"]["keywords"], Json::parse(c.tile));
   EXPECT_EQ(j["tiles"]["body"], (Json{{"state", "verified"}}));
   EXPECT_EQ(j["tiles"].size(), 2u);
@@ -57,17 +57,22 @@ const std::vector<keywords_llm::Keyword> kThree = {
     {"sleep", "Keywords: sleep; shift work; nurses", types::Anchor{0.1f, 0.5f, 0.05f, 0.01f}, 2},
     {"shift work", "", std::nullopt, 2},
     {"nurses", "", std::nullopt, 2}};
+const std::vector<keywords_llm::Keyword> kNone;
 
 INSTANTIATE_TEST_SUITE_P(
     cases, payload_keywords,
     testing::Values(KeywordsCase{"Listed", kThree, false, R"({"state":"verified"})"},
                     KeywordsCase{"ListedWithLabel", kThree, true, R"({"state":"verified"})"},
-                    KeywordsCase{"LabelButNoneRead", {}, true,
+                    KeywordsCase{"LabelButNoneRead", kNone, true,
                                  R"({"state":"unavailable","reason":"keywords.not-read",
                                      "note":"A keyword list is printed, but its keywords could not be read."})"},
-                    KeywordsCase{"NothingPrinted", {}, false,
+                    KeywordsCase{"NothingPrinted", kNone, false,
                                  R"({"state":"unavailable","reason":"keywords.none-printed",
-                                     "note":"No keyword list was found on the first pages."})"}),
+                                     "note":"No keyword list was found on the first pages."})"},
+                    // A reading that did not run must not say that nothing is printed.
+                    KeywordsCase{"NotRead", std::nullopt, false,
+                                 R"({"state":"unavailable","reason":"keywords.not-read",
+                                     "note":"The keywords were not read, so whether a keyword list is printed is not known."})"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(payload_keywords, AKeywordLeavesOutItsPlaceUntilPlaced) {

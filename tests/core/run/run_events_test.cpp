@@ -97,7 +97,7 @@ TEST_F(analysis_run_payloads, CountsGoOutFiveTimesAndOnlyTheLastCarriesKeywords)
     }
   }
   EXPECT_EQ(counts[4]["keywords"], Json::array());
-  EXPECT_EQ(counts[4]["tiles"]["keywords"]["reason"], "keywords.none-printed");
+  EXPECT_EQ(counts[4]["tiles"]["keywords"]["reason"], "keywords.not-read");
 }
 
 TEST_F(analysis_run_payloads, ProvenanceCarriesTheStampAndTheLedger) {

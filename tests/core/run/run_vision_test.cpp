@@ -26,8 +26,8 @@ TEST(analysis_run_vision, ThePipelineSendsOneCountsAndOneCrosscheck) {
   const Json& counts = (*events)[8].payload;
   EXPECT_EQ(counts["authorsPending"], false);
   EXPECT_EQ(counts["keywords"], Json::array());
-  EXPECT_EQ(counts["tiles"], Json::parse(R"({"keywords":{"state":"unavailable","reason":"keywords.none-printed",
-                                            "note":"No keyword list was found on the first pages."}})"));
+  EXPECT_EQ(counts["tiles"], Json::parse(R"({"keywords":{"state":"unavailable","reason":"keywords.not-read",
+                                            "note":"The keywords were not read, so whether a keyword list is printed is not known."}})"));
   const Json& check = (*events)[9].payload;
   EXPECT_EQ(check["references"]["available"], false);
   EXPECT_EQ(check["references"]["total"], 0);

@@ -236,8 +236,12 @@ TEST(tiles_references, NoListThenEachInvariantIdSearchedOverTheWholeListInTurn) 
   record.invariants.pop_back();
   EXPECT_EQ(states(doc).at("references"), TileState::review("references.entry-runs-on", "Runs on."));
 
-  record.invariants = {invariant("references.cited", "Cited past the list."),
-                       invariant("references.duplicate", "Twice.")};
+  // Citations past the last entry: an entry may be lost, so the list is not verified.
+  record.invariants = {invariant("references.duplicate", "Twice."),
+                       invariant("references.cited", "Cited past the list.")};
+  EXPECT_EQ(states(doc).at("references"), TileState::review("references.cited-past-list", "Cited past the list."));
+  // A reference printed twice is the manuscript's finding, not a doubt about the reading.
+  record.invariants.pop_back();
   EXPECT_EQ(states(doc).at("references"), TileState::verified());
 
   record.references.total = 0;
@@ -333,6 +337,37 @@ TEST(tiles_display, ThreeUncaptionedTogetherIsUnavailableAndGapsGiveTableThenFig
   EXPECT_EQ(states(doc).at("display").note,
             "Figure 2 is cited in the text between captions that were read, but its own caption was not: the count may "
             "be short.");
+}
+
+// A tile is verified only when its cross-check found nothing: a caption without a mention
+// and a skipped caption number are doubts; a gap comes first.
+TEST(tiles_usage_doubts, CaptionsNotMentionedAndSkippedNumbersNeedReview) {
+  auto doc = sound();
+  auto& r = doc.crosscheck;
+  r.tables.defined_not_referenced = {1};
+  r.figures.defined_not_referenced = {1, 2};
+  EXPECT_EQ(states(doc).at("tables"),
+            TileState::review("tables.not-mentioned",
+                              "Table 1 is captioned but not mentioned in the text: the count is shown, not checked."));
+  EXPECT_EQ(states(doc).at("figures"),
+            TileState::review("figures.not-mentioned",
+                              "Figures 1 and 2 are captioned but not mentioned in the text: the count is shown, not checked."));
+  EXPECT_EQ(states(doc).at("display").reason, "display.not-mentioned");
+  EXPECT_EQ(states(doc).at("display").note,
+            "Table 1 is captioned but not mentioned in the text: the count is shown, not checked. Figures 1 and 2 are "
+            "captioned but not mentioned in the text: the count is shown, not checked.");
+
+  r.tables.defined_not_referenced.clear();
+  r.figures.defined_not_referenced.clear();
+  r.figures.defined = {1, 3};
+  r.invariants = {{"figures.numbering", "figures", "Figure numbering skips 2 — 2 found, numbered up to 3", {2}}};
+  EXPECT_EQ(states(doc).at("figures"),
+            TileState::review("figures.numbering-skips", "Figure numbering skips 2 — 2 found, numbered up to 3"));
+  EXPECT_EQ(states(doc).at("display").reason, "display.numbering-skips");
+  EXPECT_EQ(states(doc).at("tables"), TileState::verified());
+
+  r.figures.referenced_not_defined = {2};
+  EXPECT_EQ(states(doc).at("figures").reason, "figures.caption-not-read");
 }
 
 }  // namespace

@@ -85,6 +85,6 @@ test('failed opens and a run cut short leave nothing in the library', { skip }, 
   await win.waitFor(() => document.querySelectorAll('#pdfPages .pdf-page-wrap').length > 0, { what: 'a first page' });
   assert.equal(await win.evaluate(() => window.__vtShell.state.analysingKey), long);
   await win.restart();
-  assert.deepEqual(await libraryEntries(), [['analysis.json', 'doc.pdf']]);
+  assert.deepEqual(await libraryEntries(), [['analysis.json', 'doc.pdf', 'doc.sha256']]);
   assert.deepEqual(await win.evaluate(() => window.__vtShell.library.listRecords().map((r) => r.pdfKey)), [good]);
 });

@@ -95,4 +95,25 @@ TEST(ViewDisplayItems, AppendixRomanAndSidewaysTables) {
   EXPECT_FALSE(items[3].contains("artworkInferred"));
 }
 
+TEST(ViewDisplayItems, TableRowsOnTheNextPageAndAttachmentPages) {
+  if (!test::inspect_available()) GTEST_SKIP() << "VT_BUILD_DIR is not set";
+  Json log;
+  const Json items = items_of("display-items.pdf", &log);
+  ASSERT_EQ(labels_of(items), (std::vector<std::string>{"Figure 1", "Figure 2", "Figure 3", "Table 1"}));
+  // The caption closes page 1; the crop is the rows at the top of page 2.
+  EXPECT_EQ(items[3]["page"], 2);
+  const Crop rows = crop_of(items[3]);
+  EXPECT_LT(rows.t, 0.1f);
+  EXPECT_GT(rows.b - rows.t, 0.1f);
+  EXPECT_EQ(items[3]["caption"], "Doses given in each week of the study, by arm");
+  // Figures 1 and 2 take the attachment pages stamped with their numbers; Figure 3 is new.
+  for (size_t k = 0; k < 3; ++k) {
+    EXPECT_EQ(items[k]["page"], k + 3) << k;
+    EXPECT_LE(crop_of(items[k]).b, 1.0f) << k;
+  }
+  EXPECT_EQ(items[2]["caption"], "");
+  EXPECT_EQ(items[2]["placement"], "unmentioned");
+  EXPECT_EQ(log["itemsFromAttachments"], 3);
+}
+
 }  // namespace

@@ -107,6 +107,9 @@ std::optional<size_t> caption_index(std::span<const Line> lines, std::string_vie
   return std::nullopt;
 }
 
+// The caption's last line, kept between the label line and the page's last line.
+size_t caption_end(const Extent& e, size_t i, size_t count) { return std::clamp(e.caption_end, i, count - 1); }
+
 bool overlaps_x(const Box& a, const Box& b) { return a.left < b.right && b.left < a.right; }
 bool overlaps_y(const Box& a, const Box& b) { return a.top < b.bottom && b.top < a.bottom; }
 Box join(const Box& a, const Box& b) {
@@ -333,7 +336,7 @@ void Builder::caption_line(uint32_t page, std::span<const Line> ls, size_t i) {
   const Extent crop = artwork_extent(ls, i, label->kind == "figure", th_);
   const std::vector<std::string> parts =
       label->rest.empty() ? caption_follow_lines(ls.subspan(i + 1), kLabelFollowLines, cap_re())
-                          : caption_lines_to_end(label->rest, ls.subspan(i + 1, crop.caption_end - std::min(crop.caption_end, i)));
+                          : caption_lines_to_end(label->rest, ls.subspan(i + 1, caption_end(crop, i, ls.size()) - i));
   std::string joined;
   for (const std::string& s : parts) joined += (joined.empty() ? "" : " ") + s;
   std::string caption = soft_hyphen::heal_joined(joined);
@@ -349,13 +352,11 @@ void Builder::caption_line(uint32_t page, std::span<const Line> ls, size_t i) {
     d->caption = std::move(caption);
     d->page = page;
     set_box(*d, crop.box);
-    if (crop.box.bottom <= crop.box.top) d->aspect = 1.0f;
     return;
   }
   ArticleDisplayItem d = new_item(label->kind, label->number, page);
   d.caption = std::move(caption);
   set_box(d, crop.box);
-  if (crop.box.bottom <= crop.box.top) d.aspect = 1.0f;
   d.artwork_inferred = true;
   if (page < refs_) ++log_.items_in_context;
   items_.push_back(std::move(d));
@@ -455,7 +456,7 @@ void Builder::figure_crop(ArticleDisplayItem& d) {
   const std::vector<Line>& ls = lines(d.page);
   const auto i = caption_index(ls, "figure", d.number);
   if (!i) return;
-  const size_t end = std::max(extent(ls, *i, kFigureMode, th_).caption_end, *i);
+  const size_t end = caption_end(extent(ls, *i, kFigureMode, th_), *i, ls.size());
   FigureCaption c{.top = ls[*i].y, .bottom = ls[end].y + ls[end].h, .window = {}, .lines = {*i, end + 1}, .others = {},
                   .barriers = {}};
   c.window = {1.0f, c.top, 0.0f, c.bottom};
@@ -485,7 +486,7 @@ void Builder::table_crop(ArticleDisplayItem& d) {
   const auto i = caption_index(ls, "table", d.number);
   if (!i) return;
   const Line& cap = ls[*i];
-  const size_t end = std::max(artwork_extent(ls, *i, false, th_).caption_end, *i);
+  const size_t end = caption_end(artwork_extent(ls, *i, false, th_), *i, ls.size());
   const Box crop = box_of(d);
   for (const Box& b : page_artwork(input_, d.page)) {
     if (b.top < cap.y - 0.03f || b.top > cap.y + 0.005f || b.left > cap.x0 + 0.02f || b.bottom <= crop.bottom + 0.02f)

@@ -7,6 +7,7 @@
 #include "article/refs_page.h"
 #include "authors/author_llm.h"
 #include "native/article/artwork_under_head.h"
+#include "native/article/display_items.h"
 #include "native/article/text_flow.h"
 #include "native/article/view_measures.h"
 #include "native/lines/lines.h"
@@ -65,16 +66,20 @@ struct BodyEnd {
   float left = 0.0f;
 };
 
+uint32_t reference_page(const vantorel::structure::StructureInput& input, const pages::Texts& texts) {
+  const auto page = input.parsed.references_page ? input.parsed.references_page
+                                                 : vantorel::article::refs_page_from_text(texts);
+  return page.value_or(kNoPage);
+}
+
 // Where the reading stops: the first reference entry, else the top of the reference page.
-BodyEnd body_end(const vantorel::structure::StructureInput& input, const pages::Texts& texts) {
+BodyEnd body_end(const vantorel::structure::StructureInput& input, uint32_t reference_page) {
   const auto& entries = input.parsed.bibliography.entries;
   if (!entries.empty() && entries.front().position) {
     const bib::Place& at = *entries.front().position;
     return {{at.page, at.t}, at.l};
   }
-  const auto page = input.parsed.references_page ? input.parsed.references_page
-                                                 : vantorel::article::refs_page_from_text(texts);
-  return {{page.value_or(kNoPage), 0.0f}, 0.0f};
+  return {{reference_page, 0.0f}, 0.0f};
 }
 
 struct Located {
@@ -254,7 +259,8 @@ vantorel::article::Article build_inner(const vantorel::structure::StructureInput
     a.abstract_paragraphs.emplace_back(abstract);
   a.front_matter = front_blocks(input, texts, runs, a.abstract_paragraphs);
 
-  const BodyEnd end = body_end(input, texts);
+  const uint32_t refs = reference_page(input, texts);
+  const BodyEnd end = body_end(input, refs);
   const Located located = locate_headings(input.headings, runs);
   a.sections = sections_from_heads(located.heads);
   std::optional<size_t> abstract_section;
@@ -287,6 +293,7 @@ vantorel::article::Article build_inner(const vantorel::structure::StructureInput
   }
   drop_abstract_repeats(a.sections, input.abstract_text);
   place_pre_section(a, std::move(r.pre_section));
+  a.display_items = display_items(input, texts, runs, refs, a.typesetting);
   return a;
 }
 

@@ -69,7 +69,6 @@ TEST(ReadingViewFixture, TwoColumnArticle) {
   EXPECT_EQ(log["columnedPages"], 4);
   for (const char* counter : {"furnitureLines", "hyphensHealed", "captionLines", "cellLines", "linesJoined", "paragraphs"})
     EXPECT_GT(log[counter].get<int>(), 0) << counter;
-  EXPECT_EQ(a["displayItems"], Json::array());
 }
 
 TEST(ReadingViewFixture, SubmissionPackageKeepsCoverSheetAndLetterOut) {

@@ -97,6 +97,15 @@ std::vector<OrphanCaption> one_per_key(std::span<const OrphanCaption> labels, co
   return keep_chosen_orphans(labels, chosen_orphans(chosen));
 }
 
+// The caption without its own label ("Figure 3." …) in front; compiled once for every item.
+std::string without_label(std::string_view caption, std::string_view kind, uint32_t number) {
+  static const util::Regex lead(R"((?i)^\s*(figure|table) (\d+)\s*[.:\-–—]?\s*)");
+  auto m = lead.search(caption);
+  if (!m || !util::equal_ascii_ci(m->str(caption, 1), kind) || m->str(caption, 2) != std::to_string(number))
+    return std::string(caption);
+  return std::string(caption.substr(m->end()));
+}
+
 class Adopter {
  public:
   explicit Adopter(std::vector<ArticleDisplayItem>& items) : items_(items), taken_(items.size(), false) {}
@@ -116,8 +125,7 @@ class Adopter {
     d.kind = l.is_table ? "table" : "figure";
     d.number = l.number;
     d.label = std::string(l.is_table ? "Table" : "Figure") + " " + std::to_string(l.number);
-    const util::Regex label(R"((?i)^\s*)" + util::regex_escape(d.label) + R"(\s*[.:\-–—]?\s*)");
-    d.caption = soft_hyphen::heal_joined(util::trim(label.replace_first(l.caption, "")));
+    d.caption = soft_hyphen::heal_joined(util::trim(without_label(l.caption, l.is_table ? "table" : "figure", l.number)));
   }
 
   void drop_removed() {

@@ -16,7 +16,7 @@ namespace {
 using native::lines::Line;
 
 constexpr std::string_view kPageBreak = "\n[next page]\n";
-constexpr size_t kPageBreakChars = 13;
+constexpr size_t kPageBreakChars = kPageBreak.size();
 constexpr size_t kMaxPages = 4;
 constexpr size_t kEnoughPagesAfter = 2;
 constexpr size_t kEnoughChars = 5000;

@@ -81,8 +81,8 @@ test('failed opens and a run cut short leave nothing in the library', { skip }, 
   await win.waitFor(async () => (await window.vtBridge.invoke('library_load_all')).length === 1, { what: 'the saved record' });
 
   // Quit in the middle of a long run: its PDF never reaches the library.
+  // Quit as soon as it is open: waiting for its pages would let a fast machine finish it.
   const long = await win.openPdf(fixture('intake-75pages.pdf'));
-  await win.waitFor(() => document.querySelectorAll('#pdfPages .pdf-page-wrap').length > 0, { what: 'a first page' });
   assert.equal(await win.evaluate(() => window.__vtShell.state.analysingKey), long);
   await win.restart();
   assert.deepEqual(await libraryEntries(), [['analysis.json', 'doc.pdf', 'doc.sha256']]);

@@ -19,6 +19,7 @@ import { localizePage } from './platform.js';
 import { installCentreBar, installResizers, placeToggleAndLibrary, watchWorkspaceClasses } from './pane-layout.js';
 import * as pending from './pending-views.js';
 import { pluginRegistry } from './plugin-registry.js';
+import { createResultsPanel } from './results-panel.js';
 import { installRail } from './rail.js';
 import { createRunRecorder } from './run-recorder.js';
 import { spinner } from './spinner.js';
@@ -229,7 +230,7 @@ views.comments = makeView('comments', () => pending.mountComments({
   canAskNow: () => views.host?.isEnabled('chat') ?? false,
 }));
 const recorder = createRunRecorder({ saveAnalysis: library.putRecord, runCoreOp: queue.runCoreOp });
-views.results = makeView('results panel', () => pending.createResultsPanel({
+views.results = makeView('results panel', () => createResultsPanel({
   els,
   locateQuote,
   jumpMention: (...args) => views.locator.jumpMention(...args),
@@ -246,6 +247,7 @@ views.results = makeView('results panel', () => pending.createResultsPanel({
   lookupAutoRun: (id) => views.host?.isAutoRun(id) ?? false,
   commentsEnabled: () => views.host?.isEnabled('comments') ?? true,
   getDocText: () => state.docText,
+  getSections: () => getCtx().sections,
   saveExport: core.saveExport,
   guidelineLanes,
   openUrl: core.openUrl,

@@ -45,6 +45,24 @@ function openedUrls() {
   return globalThis.__vtOpenedUrls;
 }
 
+// The sample answers of the local model, recognised by the prompt's marker.
+const KEYWORD_SUGGESTIONS = {
+  suggestions: [
+    { keyword: 'wrist actigraphy', why: 'Names how sleep was measured, which the title and keywords leave out.' },
+    { keyword: '"salivary melatonin"', why: 'The physiological outcome, for readers searching by biomarker.' },
+    { keyword: 'ordinary room lighting in the evening', why: 'Too long to be a keyword.' },
+    { keyword: 'circadian rhythm', why: 'A broader field the abstract does not name.' },
+    { keyword: 'Sleep onset', why: 'Already listed.' },
+    { keyword: 'body clock.', why: 'The plain-language term for the circadian system.' },
+  ],
+};
+
+function chatAnswer(messages) {
+  const prompt = (Array.isArray(messages) ? messages : []).map((m) => String(m?.content ?? '')).join('\n');
+  if (prompt.includes('KEYWORD SUGGESTIONS')) return structuredClone(KEYWORD_SUGGESTIONS);
+  throw new Error('the mock core has no sample answer for this prompt');
+}
+
 function nameOfKey(pdfKey) {
   const text = String(pdfKey ?? '');
   const colon = text.lastIndexOf(':');
@@ -154,6 +172,7 @@ export function createMockTransport({
       if (!params.has('testHooks')) openWindow(url);
       return null;
     },
+    chat_complete: ({ messages }) => chatAnswer(messages),
     analyze_manuscript: ({ name }) => startRun(playSample(String(name ?? ''))),
     reanalyze: ({ pdfKey }) => startRun(playSample(nameOfKey(pdfKey))),
     library_open: () => startRun(playReopen()),

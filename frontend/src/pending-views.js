@@ -84,14 +84,6 @@ export function mountComments() {
   return { refresh: noop };
 }
 
-export function createResultsPanel() {
-  return {
-    renderCounts: noop, refreshCounts: noop, reviewMaterial: () => null, openResultsView: noop, clearSummary: noop,
-    analysisSettled: noop, setCrossCheck: noop, setArticle: noop, closeResults: noop,
-    isResultsPanelOpen: () => false, sizeResultsPanel: noop,
-  };
-}
-
 export function createSimilarSearch() {
   return { render: noop, open: noop, ensure: async () => null, stored: () => null, running: () => false };
 }

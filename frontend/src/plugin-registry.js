@@ -35,12 +35,19 @@ const guidelineContainer = (fields) => ({
   facet: 'Guidelines', kind: 'async', group: 'guidelines', manual: true, run: notBuilt(fields.label), ...fields,
 });
 
+// The host takes the Counts region out of the page whenever it redraws, so it is found once.
+let counts = null;
+const countsRegion = () => {
+  counts ??= document.getElementById('counts');
+  return counts;
+};
+
 export const pluginRegistry = [
   {
     id: 'counts', label: 'Article counts', facet: 'Article counts', kind: 'feature', hidden: true,
     anyOf: TILE_PLUGIN_IDS, bare: true, lede: 'Open a tile to see exactly what was found.',
     description: 'The count tiles of the manuscript.',
-    mount: () => document.getElementById('counts'),
+    mount: () => countsRegion(),
   },
   ...tilePlugins,
   lookup({

@@ -62,8 +62,9 @@ export function removeKey(key, storage = browserStorage()) {
 // ageOf(entry, id), smaller is older) that make it fit, found in a logarithmic number of tries.
 // The ids in keep are never dropped: when even they do not fit, nothing is written. A failed
 // write leaves the stored value as it was, so the last good try is what stays stored. Answers
-// whether it was stored and the entries kept, which the store should hold from then on.
-export function writeEvicting(key, entries, ageOf, storage = browserStorage(), { keep = [] } = {}) {
+// whether it was stored and the entries kept, which the store should hold from then on. pack
+// turns the entries into the stored value, for a store whose entries sit nested in it.
+export function writeEvicting(key, entries, ageOf, storage = browserStorage(), { keep = [], pack = (e) => e } = {}) {
   const age = (id) => Number(ageOf(entries[id], id)) || 0;
   const kept = new Set(keep);
   const ids = Object.keys(entries).filter((id) => !kept.has(id)).sort((a, b) => age(a) - age(b));
@@ -72,7 +73,7 @@ export function writeEvicting(key, entries, ageOf, storage = browserStorage(), {
     return Object.fromEntries(Object.entries(entries).filter(([id]) => !gone.has(id)));
   };
   const refused = { ok: false, kept: entries, evicted: [] };
-  let tried = attempt(storage, key, entries);
+  let tried = attempt(storage, key, pack(entries));
   if (tried.ok) return { ok: true, kept: entries, evicted: [] };
   // Too many dropped fit; too few do not: double until it fits, then halve the gap.
   let tooFew = 0;
@@ -80,13 +81,13 @@ export function writeEvicting(key, entries, ageOf, storage = browserStorage(), {
   for (let step = 1; enough < 0; step *= 2) {
     if (!tried.full || tooFew === ids.length) return refused;
     const dropped = Math.min(ids.length, tooFew + step);
-    tried = attempt(storage, key, keptAfter(dropped));
+    tried = attempt(storage, key, pack(keptAfter(dropped)));
     if (tried.ok) enough = dropped;
     else tooFew = dropped;
   }
   while (enough - tooFew > 1) {
     const dropped = Math.floor((tooFew + enough) / 2);
-    tried = attempt(storage, key, keptAfter(dropped));
+    tried = attempt(storage, key, pack(keptAfter(dropped)));
     if (tried.ok) enough = dropped;
     else if (tried.full) tooFew = dropped;
     else break;

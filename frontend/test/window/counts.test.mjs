@@ -1,0 +1,48 @@
+// The count tiles in the real window: a two-column article analysed by the application shows its
+// counts, the review summary, and a figure's mention that jumps to its place on the page.
+import assert from 'node:assert/strict';
+import path from 'node:path';
+import { test } from 'node:test';
+import { frontendRoot } from '../support/static-server.mjs';
+import { realWindowSuite } from '../support/real-window.mjs';
+
+const PDF = path.join(frontendRoot, '../tests/fixtures/article-2col.pdf');
+const MENTION = 'homes and changed little in the control homes (Figure 1).';
+const suite = realWindowSuite();
+
+test('an analysed article shows its count tiles, the summary, and a figure mention on its page', { skip: suite.skip }, async () => {
+  const { win } = suite;
+  const key = await win.openPdf(PDF);
+  await win.analysed(key);
+  const seen = await win.waitFor(() => {
+    const summary = document.getElementById('reviewSummary');
+    if (summary.hidden || !/pages read/.test(summary.textContent)) return false;
+    return {
+      tiles: [...document.querySelectorAll('#counts .count-tile')].map((tile) => [tile.dataset.key,
+        tile.querySelector('.count-value').textContent, tile.querySelector('.count-badge').hidden ? '' : tile.querySelector('.count-badge').textContent]),
+      abstractTip: document.querySelector('.count-tile[data-key="abstract"] .count-badge').dataset.tip,
+      abstractClass: document.querySelector('.count-tile[data-key="abstract"]').className,
+      title: summary.querySelector('.rs-title').textContent,
+      pages: summary.querySelector('.rs-pages')?.textContent,
+      clear: summary.classList.contains('is-clear'),
+    };
+  }, { what: 'the settled summary' });
+  const byKey = Object.fromEntries(seen.tiles.map(([k, value, badge]) => [k, [value, badge]]));
+  assert.deepEqual(seen.tiles.map(([k]) => k), ['authors', 'affiliations', 'abstract', 'body', 'references', 'keywords', 'tables', 'figures']);
+  assert.deepEqual([byKey.abstract, byKey.body, byKey.references, byKey.keywords, byKey.tables, byKey.figures],
+    [['194', 'check'], ['1,995', ''], ['12', ''], ['—', 'not found'], ['1', ''], ['1', '']], JSON.stringify(seen.tiles));
+  assert.match(seen.abstractClass, /needs-review/);
+  assert.ok(seen.abstractTip.length > 0, 'the state’s note is the badge’s tooltip');
+  assert.deepEqual([seen.title, seen.pages, seen.clear], ['Nothing to review', '5 of 5 pages read', true]);
+
+  await win.click('#counts .count-tile[data-key="figures"]');
+  await win.click('#resultsBody .au-sec[data-area="mentions"]');
+  await win.click('#resultsBody .pick-item[data-outcome="mentioned"]');
+  await win.waitFor((text) => [...document.querySelectorAll('#resultsBody .usage-jump--text')].some((b) => b.textContent.includes(text)),
+    { args: [MENTION], what: 'the mention of Figure 1' });
+  await win.evaluate((text) => {
+    [...document.querySelectorAll('#resultsBody .usage-jump--text')].find((b) => b.textContent.includes(text)).click();
+    return true;
+  }, MENTION);
+  await win.waitFor(() => document.querySelector('#page-3 .jump-box') !== null, { what: 'a jump box on page 3' });
+});

@@ -103,15 +103,19 @@ test('scale keys stop at 1.6', async () => {
 
 test('one PDF opens the workspace, a text file is ignored and B.PDF without a type counts', async () => {
   const page = await pages.open();
-  // Pages are held back while the opening state is read: the first one shown ends the loading line.
+  // Pages and counts are held back while the opening state is read: the first page shown ends
+  // the loading line, the first counts the counts' one.
   await page.evaluate(() => {
     const { views } = window.__vtShell;
     const stream = views.pages.streamPage;
+    const draw = views.results.renderCounts;
     const held = [];
-    views.pages.streamPage = (payload) => held.push(payload);
+    views.pages.streamPage = (payload) => held.push(() => stream(payload));
+    views.results.renderCounts = (counts) => held.push(() => draw(counts));
     window.__releasePages = () => {
       views.pages.streamPage = stream;
-      for (const payload of held) stream(payload);
+      views.results.renderCounts = draw;
+      for (const release of held) release();
     };
   });
   await page.setInputFiles('#file', [pdfFile('a.pdf'), textFile('notes.txt')]);

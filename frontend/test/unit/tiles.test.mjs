@@ -10,7 +10,7 @@ const { limitOf, limitSentence, setLimit, tileLimitText } = await import('../../
 const { journalSectionsOf, setCountedIn, withJournalSections } = await import('../../src/journal-sections.js');
 const { filterSuggestions, keywordsVerdict, termsOf } = await import('../../src/tile-keywords.js');
 const { splitBySection } = await import('../../src/tile-length.js');
-const { displayEntries, displayVerdicts, namesText, figuresTile } = await import('../../src/tile-display.js');
+const { displayEntries, displayVerdicts, namesText, figuresTile, tablesTile } = await import('../../src/tile-display.js');
 const { badgeOf, barOf, stateOf } = await import('../../src/count-tiles.js');
 const { createTileHost, rowProblems } = await import('../../src/tile-host.js');
 const { chipTip, splitItem } = await import('../../src/review-summary.js');
@@ -195,8 +195,15 @@ test('display entries: captioned or mentioned numbers, with the two verdicts', (
   assert.deepEqual(displayVerdicts(entries.slice(0, 1), nouns).mentions, { verdict: 'The figure is mentioned in the text', tone: 'ok' });
   assert.deepEqual(['A', 'A,B', 'A,B,C', 'A,B,C,D,E'].map((s) => namesText(s.split(','))),
     ['A', 'A and B', 'A, B and C', 'A, B and C and 2 more']);
-  const supplement = { tables: usage({ supplementary: [{ kind: 'table', label: 'Table S1' }, { kind: 'table', label: 'Table S2' }] }) };
+  const supplement = { tables: usage({ defined: [1], referenced: [1], supplementary: [{ kind: 'table', label: 'Table S1' }, { kind: 'table', label: 'Table S2' }] }) };
   assert.equal(figuresTile.tile({ crosscheck: supplement, counts: {} }).note, '');
+  assert.deepEqual(tablesTile.tile({ crosscheck: supplement, counts: {} }), { value: 1, issues: 0, note: 'plus 2 supplementary in this PDF' });
+  assert.deepEqual(tablesTile.pane.areas({ crosscheck: supplement, counts: {} }).map((r) => [r.label, r.verdict, r.tone]), [
+    ['Mentions in the text', 'The table is mentioned in the text', 'ok'],
+    ['Captions', 'Every table mentioned has a caption', 'ok'],
+    ['Supplementary material', '2 supplementary tables in this PDF, counted apart from the main ones', 'info'],
+  ]);
+  assert.equal(tablesTile.pane.empty({ crosscheck: {}, counts: {} }), 'No tables detected.');
 });
 
 test('tile faces: the bar, the state shown and the badge', () => {

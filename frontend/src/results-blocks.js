@@ -260,8 +260,11 @@ export function outcomeFilter(listEl, { id, facets, noun, initial = null, onChan
   queueMicrotask(() => {
     const host = stickyHost(filter);
     if (!host) return;
-    const mark = () => filter.classList.toggle('is-stuck', host.scrollTop > 0
-      && filter.getBoundingClientRect().top <= host.getBoundingClientRect().top + 1);
+    const mark = () => {
+      const top = host.getBoundingClientRect().top + (parseFloat(getComputedStyle(host).paddingTop) || 0)
+        + (parseFloat(getComputedStyle(filter).marginTop) || 0);
+      filter.classList.toggle('is-stuck', host.scrollTop > 0 && filter.getBoundingClientRect().top <= top + 1);
+    };
     host.addEventListener('scroll', mark, { passive: true });
   });
 

@@ -415,12 +415,24 @@ ${f?.calc ? html`<div class="nc-calc">${f.calc}</div>` : ''}</div>`)}</div>`);
     }
   }
 
+  // A card that names its checks gets its bar and stat chips in a section of that name.
+  function checksSection(card) {
+    const label = card.dataset.checks;
+    if (!label) return;
+    const parts = [...card.querySelectorAll(':scope > .ref-bar, :scope > .au-stats')];
+    if (parts.length === 0) return;
+    const section = elementOf(html`<section class="au-sec au-sec-checks"><div class="au-sec-label">${label}</div></section>`);
+    parts[0].before(section);
+    section.append(...parts);
+  }
+
   function decorate(view) {
     const card = els.resultsBody.querySelector('.au-overview');
     if (!card) return;
     foldNotes(card);
     chipsDriveFilter(card);
     limitArea(card, view);
+    checksSection(card);
   }
 
   // --- wiring -------------------------------------------------------------------------------

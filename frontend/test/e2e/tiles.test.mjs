@@ -375,6 +375,24 @@ test('the outcome filter: facets, separate ones, keys and no filter for one outc
   assert.deepEqual([seen.opened, seen.end, seen.wrapped, seen.closed, seen.back], [true, 'extra', 'all', true, true]);
   assert.deepEqual(seen.changes, ['bad', 'all']);
   assert.equal(seen.label, 'ShowAll entries (3)');
+
+  // In a scrolling results body the filter sticks at the top, and says so.
+  const stuck = await page.evaluate(async () => {
+    const host = document.createElement('div');
+    host.className = 'results-body';
+    host.style.cssText = 'flex: none; height: 120px; overflow: auto';
+    const list = document.createElement('div');
+    list.innerHTML = Array.from({ length: 30 }, (_, i) => `<div data-outcome="${i % 2 ? 'a' : 'b'}">row ${i}</div>`).join('');
+    document.body.append(host);
+    const filter = window.vtBlocks.outcomeFilter(list, { id: 'c', noun: 'rows', facets: [{ key: 'a', label: 'A' }, { key: 'b', label: 'B' }] });
+    host.append(filter, list);
+    await new Promise((resolve) => setTimeout(resolve, 0));
+    const before = filter.classList.contains('is-stuck');
+    host.scrollTop = 200;
+    host.dispatchEvent(new Event('scroll'));
+    return [before, filter.classList.contains('is-stuck')];
+  });
+  assert.deepEqual(stuck, [false, true]);
   await page.close();
 });
 

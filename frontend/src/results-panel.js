@@ -222,7 +222,8 @@ ${f?.calc ? html`<div class="nc-calc">${f.calc}</div>` : ''}</div>`)}</div>`);
 
   // --- the panel ----------------------------------------------------------------------------
 
-  const isOpen = () => panel.classList.contains('open');
+  let shrinking = false;
+  const isOpen = () => panel.classList.contains('open') && !shrinking;
 
   function place() {
     const pane = document.querySelector('.pane-right');
@@ -256,6 +257,10 @@ ${f?.calc ? html`<div class="nc-calc">${f.calc}</div>` : ''}</div>`)}</div>`);
       clearTimeout(closing);
       closing = null;
     }
+    if (shrinking) {
+      shrinking = false;
+      for (const a of panel.getAnimations({ subtree: true })) a.cancel();
+    }
     panel.hidden = false;
     panel.setAttribute('aria-hidden', 'false');
     panel.inert = false;
@@ -280,10 +285,12 @@ ${f?.calc ? html`<div class="nc-calc">${f.calc}</div>` : ''}</div>`)}</div>`);
     shown = null;
     tileView = null;
     if (!prefersReducedMotion() && onScreen(origin)) {
+      shrinking = true;
       morph(false).then(() => {
-        if (!isOpen()) hidePanel();
+        if (!shrinking) return;
+        shrinking = false;
+        hidePanel();
       });
-      panel.classList.remove('open');
       return;
     }
     document.body.classList.add('results-leaving');

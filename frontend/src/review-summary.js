@@ -25,6 +25,14 @@ const thingsText = (n) => (n === 0 ? 'Nothing to review' : `${n} ${n === 1 ? 'th
 export function createReviewSummary({ el, onChip }) {
   let drawn = null;
 
+  // Draws the markup, keeping the progress a step line of the same kind already shows.
+  function fill(markup) {
+    const old = el.querySelector('[data-step-line]');
+    setHtml(el, markup);
+    const line = el.querySelector('[data-step-line]');
+    if (old && line && old.dataset.stepDefault === line.dataset.stepDefault) line.textContent = old.textContent;
+  }
+
   function hide() {
     el.hidden = true;
     el.replaceChildren();
@@ -36,7 +44,7 @@ export function createReviewSummary({ el, onChip }) {
     if (drawn === signature) return;
     drawn = signature;
     el.classList.remove('is-clear');
-    setHtml(el, html`<div class="rs-head"><h3 class="rs-title">Reading the manuscript…</h3></div>
+    fill(html`<div class="rs-head"><h3 class="rs-title">Reading the manuscript…</h3></div>
 <p class="rs-step">${stepLine(READING_STEP, 'rs-step-text')}</p>`);
     el.hidden = false;
   }
@@ -55,7 +63,7 @@ export function createReviewSummary({ el, onChip }) {
       return html`<button type="button" class="rs-chip" data-tone="${chip.tone}" data-kind="${chip.key}" data-title="${g.title}" data-tip="${chipTip(g.items)}"><span class="rs-dot"></span><span class="rs-label">${chip.label}</span><span class="rs-num">${g.items.length}</span></button>`;
     });
     el.classList.toggle('is-clear', total === 0);
-    setHtml(el, html`<div class="rs-head"><h3 class="rs-title">${thingsText(total)}</h3>${side}</div>
+    fill(html`<div class="rs-head"><h3 class="rs-title">${thingsText(total)}</h3>${side}</div>
 ${total > 0 ? html`<hr class="rs-rule"><div class="rs-chips">${chips}</div>` : html`<p class="rs-clear">No length, citation, figure or numbering issues were found.</p>`}`);
     for (const button of el.querySelectorAll('.rs-chip')) {
       const group = groups.find((g) => g.title === button.dataset.title);

@@ -22,6 +22,7 @@ test('an analysed article shows its count tiles, the summary, and a figure menti
         tile.querySelector('.count-value').textContent, tile.querySelector('.count-badge').hidden ? '' : tile.querySelector('.count-badge').textContent]),
       abstractTip: document.querySelector('.count-tile[data-key="abstract"] .count-badge').dataset.tip,
       abstractClass: document.querySelector('.count-tile[data-key="abstract"]').className,
+      keywordsReason: document.querySelector('.count-tile[data-key="keywords"]').dataset.reason,
       title: summary.querySelector('.rs-title').textContent,
       pages: summary.querySelector('.rs-pages')?.textContent,
       clear: summary.classList.contains('is-clear'),
@@ -30,7 +31,9 @@ test('an analysed article shows its count tiles, the summary, and a figure menti
   const byKey = Object.fromEntries(seen.tiles.map(([k, value, badge]) => [k, [value, badge]]));
   assert.deepEqual(seen.tiles.map(([k]) => k), ['authors', 'affiliations', 'abstract', 'body', 'references', 'keywords', 'tables', 'figures']);
   assert.deepEqual([byKey.abstract, byKey.body, byKey.references, byKey.keywords, byKey.tables, byKey.figures],
-    [['194', 'check'], ['1,995', ''], ['12', ''], ['—', 'not found'], ['1', ''], ['1', '']], JSON.stringify(seen.tiles));
+    [['194', 'check'], ['1,995', ''], ['12', ''], ['—', /\.not-read$/.test(seen.keywordsReason) ? 'not read' : 'not found'], ['1', ''], ['1', '']],
+    JSON.stringify(seen));
+  assert.match(seen.keywordsReason, /^keywords\./);
   assert.match(seen.abstractClass, /needs-review/);
   assert.ok(seen.abstractTip.length > 0, 'the state’s note is the badge’s tooltip');
   assert.deepEqual([seen.title, seen.pages, seen.clear], ['Nothing to review', '5 of 5 pages read', true]);

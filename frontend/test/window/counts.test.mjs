@@ -10,6 +10,10 @@ const PDF = path.join(frontendRoot, '../tests/fixtures/article-2col.pdf');
 const MENTION = 'homes and changed little in the control homes (Figure 1).';
 const suite = realWindowSuite();
 
+// The panel takes clicks where it is drawn: its motion is waited out first.
+const still = () => suite.win.waitFor(() => document.getElementById('resultsPanel').getAnimations({ subtree: true })
+  .every((a) => a.effect.getTiming().iterations === Infinity), { what: 'the results panel to stand still' });
+
 test('an analysed article shows its count tiles, the summary, and a figure mention on its page', { skip: suite.skip }, async () => {
   const { win } = suite;
   const key = await win.openPdf(PDF);
@@ -39,8 +43,11 @@ test('an analysed article shows its count tiles, the summary, and a figure menti
   assert.deepEqual([seen.title, seen.pages, seen.clear], ['Nothing to review', '5 of 5 pages read', true]);
 
   await win.click('#counts .count-tile[data-key="figures"]');
+  await still();
   await win.click('#resultsBody .au-sec[data-area="mentions"]');
+  await still();
   await win.click('#resultsBody .pick-item[data-outcome="mentioned"]');
+  await still();
   await win.waitFor((text) => [...document.querySelectorAll('#resultsBody .usage-jump--text')].some((b) => b.textContent.includes(text)),
     { args: [MENTION], what: 'the mention of Figure 1' });
   await win.evaluate((text) => {

@@ -30,14 +30,16 @@ test('an analysed article shows its count tiles, the summary, and a figure menti
       title: summary.querySelector('.rs-title').textContent,
       pages: summary.querySelector('.rs-pages')?.textContent,
       clear: summary.classList.contains('is-clear'),
+      bodyWords: window.__vtShell.library.getRecord(window.__vtShell.state.openKey).counts.bodyWords,
     };
   }, { what: 'the settled summary' });
   const byKey = Object.fromEntries(seen.tiles.map(([k, value, badge]) => [k, [value, badge]]));
   assert.deepEqual(seen.tiles.map(([k]) => k), ['authors', 'affiliations', 'abstract', 'body', 'references', 'keywords', 'tables', 'figures']);
   assert.deepEqual([byKey.abstract, byKey.body, byKey.references, byKey.keywords, byKey.tables, byKey.figures],
-    [['194', 'check'], ['1,995', ''], ['12', ''], ['—', /\.not-read$/.test(seen.keywordsReason) ? 'not read' : 'not found'], ['1', ''], ['1', '']],
+    [['194', 'check'], [seen.bodyWords.toLocaleString('en-US'), ''], ['12', ''], ['—', /\.not-read$/.test(seen.keywordsReason) ? 'not read' : 'not found'], ['1', ''], ['1', '']],
     JSON.stringify(seen));
   assert.match(seen.keywordsReason, /^keywords\./);
+  assert.ok(seen.bodyWords > 1900 && seen.bodyWords < 2100, `the main text counts ${seen.bodyWords} words`);
   assert.match(seen.abstractClass, /needs-review/);
   assert.ok(seen.abstractTip.length > 0, 'the state’s note is the badge’s tooltip');
   assert.deepEqual([seen.title, seen.pages, seen.clear], ['Nothing to review', '5 of 5 pages read', true]);

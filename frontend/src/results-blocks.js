@@ -2,7 +2,7 @@
 // notes, jump buttons and the outcome filter.
 import { html, setHtml } from './html.js';
 import { icon } from './icons.js';
-import { prefersReducedMotion, slideReveal } from './motion.js';
+import { EASE, prefersReducedMotion, slideReveal } from './motion.js';
 
 const MISSING_MS = 2400;
 const FOLD_AFTER = 2;
@@ -10,6 +10,7 @@ const FOLD_OVER = 3;
 const FADE_MS = 240;
 const STAGGER_MS = 28;
 const FADED_ROWS = 7;
+const MOVE_MS = 300;
 
 export function elementOf(markup) {
   const holder = document.createElement('div');
@@ -139,6 +140,17 @@ function fadeIn(rows) {
   });
 }
 
+// Rows that stay shown slide from where they stood to where they stand now.
+function slideMoved(rows, before) {
+  if (prefersReducedMotion()) return;
+  for (const row of rows) {
+    const from = before.get(row);
+    if (from === undefined || row.hidden) continue;
+    const by = from - row.getBoundingClientRect().top;
+    if (Math.abs(by) >= 1) row.animate?.([{ transform: `translateY(${by}px)` }, { transform: 'none' }], { duration: MOVE_MS, easing: EASE });
+  }
+}
+
 function stickyHost(element) {
   return element.closest('.results-body');
 }
@@ -183,6 +195,7 @@ export function outcomeFilter(listEl, { id, facets, noun, initial = null, onChan
     current = f.key;
     chosenById.set(id, f.key);
     const shown = new Set(f.rows);
+    const before = quiet ? null : new Map(rows.filter((row) => !row.hidden).map((row) => [row, row.getBoundingClientRect().top]));
     const appearing = [];
     for (const row of rows) {
       const visible = shown.has(row);
@@ -203,6 +216,7 @@ export function outcomeFilter(listEl, { id, facets, noun, initial = null, onChan
     note.hidden = !f.note;
     if (!quiet) {
       fadeIn(appearing);
+      slideMoved(rows, before);
       onChange?.(f.key);
       const host = stickyHost(filter);
       if (host && filter.classList.contains('is-stuck')) host.scrollTop = Math.max(0, filter.offsetTop - 1);

@@ -236,8 +236,13 @@ test('the results panel grows from its tile, slides its sub-views and closes', a
   // The All chip leads the stat chips and drives the filter with them.
   const chips = await page.evaluate(() => [...document.querySelectorAll('#resultsBody .au-stat')].map((c) => c.textContent.trim()));
   assert.deepEqual(chips, ['4 all', '3 with a caption', '1 no caption']);
+  await durations(page);
   await page.click('#resultsBody .au-stat[data-pick="nocaption"]');
   assert.deepEqual(await page.evaluate(() => [...document.querySelectorAll('#resultsBody .pick-item')].filter((r) => !r.hidden).map((r) => r.querySelector('.pick-name').textContent)), ['Figure 4']);
+  assert.deepEqual(await durations(page, 'pick-item'), [300], 'the row left shown slides up');
+  await page.click('#resultsBody .au-stat[data-pick="nocaption"]');
+  assert.deepEqual(await durations(page, 'pick-item'), [240, 240, 240, 300], 'a chip already on shows them all: three fade in, one slides');
+  await page.click('#resultsBody .au-stat[data-pick="nocaption"]');
   await page.click('#resultsBody .pick-item[data-outcome="nocaption"]');
   await wait(page, () => document.getElementById('resultsTitle').textContent.startsWith('Figure 4'));
   assert.match((await panelText(page)).body, /Mentioned in the text, but no caption was found: a missing caption, or a misread mention/);

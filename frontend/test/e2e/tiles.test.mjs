@@ -156,6 +156,7 @@ test('the summary: its chips, their targets and the issue views', async () => {
       figures: FIGURES,
       references: { available: true, uncited: [2], citationsWithoutMatch: 3, references: [] },
       invariants: [{ id: 'figures.order', message: 'Figure 3 — is first mentioned before Figure 2' }],
+      authors: { available: true, verified: true, authors: [{ name: 'Ada Rowe', affiliations: [] }], affiliations: [] },
     },
     counts: { tables: 0, references: 70 },
   }), record('clear.pdf:13', { counts: { abstractWords: 200, figures: 1 } })]);
@@ -164,11 +165,11 @@ test('the summary: its chips, their targets and the issue views', async () => {
     chips: [...document.querySelectorAll('#reviewSummary .rs-chip')].map((c) => [c.dataset.kind, c.dataset.tone, c.textContent, c.dataset.tip]),
     pages: document.querySelector('#reviewSummary .rs-pages').textContent,
   }));
-  assert.equal(summary.title, '7 things to review');
+  assert.equal(summary.title, '8 things to review');
   assert.deepEqual(summary.chips.map((c) => c.slice(0, 3)), [
-    ['limits', 'warn', 'Over limit2'], ['citations', 'danger', 'Citations2'], ['display', 'blue', 'Figures & tables2'], ['numbering', 'neutral', 'Numbering1'],
+    ['limits', 'warn', 'Over limit2'], ['authors', 'info', 'Authors1'], ['citations', 'danger', 'Citations2'], ['display', 'blue', 'Figures & tables2'], ['numbering', 'neutral', 'Numbering1'],
   ]);
-  assert.equal(summary.chips[1][3], 'Reference [2] is never cited in the text\n3 in-text citations have no matching reference entry');
+  assert.equal(summary.chips[2][3], 'Reference [2] is never cited in the text\n3 in-text citations have no matching reference entry');
   assert.equal(summary.pages, '3 of 3 pages read');
   assert.equal((await tiles(page)).find((t) => t.key === 'figures').issues, '2');
 
@@ -196,6 +197,15 @@ test('the summary: its chips, their targets and the issue views', async () => {
     rows: [['Figure 1', true], ['Figure 2', false], ['Figure 3', true]],
     verdict: 'Figure 2 is never mentioned in the text',
   });
+  // Authors: the explanation, the items split at their dash, and the closing button.
+  await closePanel(page);
+  await page.click('#reviewSummary .rs-chip[data-kind="authors"]');
+  await wait(page, () => document.getElementById('resultsTitle').textContent.startsWith('Authors'));
+  const authors = await panelText(page);
+  assert.match(authors.body, /^Authors listed without an affiliation, and affiliations no author points to\./);
+  assert.match(authors.body, /Ada Rowe\nno affiliation listed/);
+  assert.match(authors.body, /See all authors & affiliations$/);
+
   // Numbering opens its explanation with the items split.
   await closePanel(page);
   await page.click('#reviewSummary .rs-chip[data-kind="numbering"]');

@@ -474,9 +474,11 @@ ${f?.calc ? html`<div class="nc-calc">${f.calc}</div>` : ''}</div>`)}</div>`);
       return { findings: [...groups, ...collectPluginIssues()] };
     },
     openResultsView: (view) => openResultsView(view),
+    // A manuscript opened or a run started: what was kept of the last one goes with the summary.
     clearSummary() {
       summary.hide();
       drawnKey = null;
+      data = { pdfKey: '', counts: null, crosscheck: null, article: null };
     },
     analysisSettled() {
       if (held('counts')) drawTilesNow();

@@ -115,8 +115,9 @@ test('abstract 320 over the default limit', async () => {
   await page.evaluate(() => window.__vtShell.views.results.refreshCounts());
   assert.deepEqual(await valueFades(), []);
   await page.evaluate(() => {
-    window.__vtShell.views.results.clearSummary();
-    window.__vtShell.views.results.refreshCounts();
+    const { views, library, state } = window.__vtShell;
+    views.results.clearSummary();
+    views.results.renderCounts(library.getRecord(state.openKey).counts);
   });
   const fades = await valueFades();
   assert.ok(fades.length === 8 && fades.every((d) => d === 320), JSON.stringify(fades));

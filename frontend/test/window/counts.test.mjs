@@ -20,7 +20,9 @@ test('an analysed article shows its count tiles, the summary, and a figure menti
   await win.analysed(key);
   const seen = await win.waitFor(() => {
     const summary = document.getElementById('reviewSummary');
+    // Settled: the summary counts the pages read, and no tile job (keyword suggestions) still runs.
     if (summary.hidden || !/pages read/.test(summary.textContent)) return false;
+    if (document.querySelector('#counts .count-badge:not([hidden]) .chat-spinner')) return false;
     return {
       tiles: [...document.querySelectorAll('#counts .count-tile')].map((tile) => [tile.dataset.key,
         tile.querySelector('.count-value').textContent, tile.querySelector('.count-badge').hidden ? '' : tile.querySelector('.count-badge').textContent]),

@@ -2,8 +2,10 @@
 // In-text citations located in the paragraphs of the reading view and tied to the
 // numbers of the reference entries they cite.
 #include <cstdint>
+#include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "native/pages.h"
@@ -34,5 +36,9 @@ std::vector<ArticleCitation> locate(const article::Article& article, const parse
                                     const std::set<uint32_t>& reference_numbers, const pages::Runs& runs);
 
 Json to_json(const ArticleCitation& c);
+
+// The numbers of a citation list such as "1, 3–5" (ranges of up to 61 numbers expanded, a
+// descending pair kept as its two numbers); nothing when an item is not a number or range.
+std::optional<std::vector<uint32_t>> numbers_of(std::string_view list);
 
 }  // namespace vantorel::article_citations

@@ -305,6 +305,10 @@ std::vector<std::string_view> lines(std::string_view s) { return split_at(s, "\n
 
 std::vector<std::string_view> lines_at_any_break(std::string_view s) { return split_at(s, "\r\n", false); }
 
+std::vector<std::string_view> split_any(std::string_view s, std::string_view separators) {
+  return split_at(s, separators, false);
+}
+
 std::vector<std::string_view> words(std::string_view s) {
   std::vector<std::string_view> out;
   size_t start = std::string_view::npos;

@@ -83,6 +83,8 @@ std::string collapse_ws(std::string_view s);
 std::vector<std::string_view> lines(std::string_view s);
 // The pieces between any two line breaks, "\r" and "\n" alike ("a\r\nb" is "a", "", "b").
 std::vector<std::string_view> lines_at_any_break(std::string_view s);
+// The pieces between any two of the given ASCII separator bytes ("1,,2" at "," is "1", "", "2").
+std::vector<std::string_view> split_any(std::string_view s, std::string_view separators);
 
 // --- counting and cutting by characters ---
 size_t char_count(std::string_view s);

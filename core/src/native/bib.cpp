@@ -74,7 +74,7 @@ Json to_json(const Bibliography& b) {
          {"markers", util::json_array(b.markers)},
          {"title_key", b.title_key},
          {"marker_count", b.marker_count}};
-  if (b.list_start) o["list_start"] = Json::object();  // the numbering form has no fields yet
+  if (b.list_start) o["list_start"] = native::citations::to_json(*b.list_start);
   util::put_opt(o, "first_page", b.first_page);
   if (b.abstract_at) o["abstract_at"] = pages::to_json(*b.abstract_at);
   if (b.body_start) o["body_start"] = pages::to_json(*b.body_start);

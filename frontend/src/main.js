@@ -3,6 +3,7 @@
 // routes the open manuscript's analysis run to the views.
 import { createArticleView } from './article-view.js';
 import { createChecksHost } from './checks-host.js';
+import { createContents } from './contents.js';
 import { createCoreAdapter } from './core-adapter.js';
 import { shellBridge } from './core-bridge.js';
 import { createCoreOpQueue } from './core-op-queue.js';
@@ -10,6 +11,7 @@ import { createFind } from './find.js';
 import { html, setHtml } from './html.js';
 import { hydrateIcons } from './icons.js';
 import { createLibraryStore } from './library-store.js';
+import { createLibraryView } from './library-view.js';
 import { createLocator } from './locator.js';
 import { createMoreMenu } from './more-menu.js';
 import { installDetailsMotion } from './motion.js';
@@ -22,6 +24,7 @@ import { pluginRegistry } from './plugin-registry.js';
 import { createResultsPanel } from './results-panel.js';
 import { installRail } from './rail.js';
 import { createRunRecorder } from './run-recorder.js';
+import { createSetupView } from './setup-view.js';
 import { spinner } from './spinner.js';
 import { isPlainObject } from './storage.js';
 import { installTooltips } from './tooltip.js';
@@ -37,7 +40,8 @@ const REGISTRY_IDS = [
   'toc', 'tocStatus', 'counts', 'reviewSummary', 'resultsPanel', 'resultsTitle', 'resultsBack',
   'resultsMeta', 'resultsBody', 'resultsClose', 'resultsBackdrop', 'issuesReportBtn', 'issuesModal',
   'issuesBackdrop', 'issuesBody', 'issuesClose', 'issuesSavePdf', 'issuesCopy', 'reportsTabs',
-  'reportsScope', 'reportsEmail', 'reportsDownload', 'issuesStatus',
+  'reportsScope', 'reportsEmail', 'reportsDownload', 'issuesStatus', 'welcomeCard', 'welcomeRam', 'welcomePick',
+  'welcomeDismiss', 'newFolderBtn',
 ];
 
 const NUDGE_MS = 600;
@@ -152,8 +156,8 @@ const articleView = { ...createArticleView(), ...pending.articleView };
 
 // The views, each created once; later steps and the flows below reach them only through here.
 const views = {};
-views.setup = makeView('engine set-up', () => pending.createSetupView({
-  els, core, onReaderVersion: (n) => views.library?.setReaderVersion(n),
+views.setup = makeView('engine set-up', () => createSetupView({
+  els, core, onReaderVersion: (n) => views.library?.setReaderVersion(n), localize: localizePage,
 }));
 views.pages = makeView('page column', () => createPageColumn({
   column: els.pdfPages,
@@ -173,7 +177,7 @@ views.locator = makeView('locate', () => createLocator({
 }));
 if (testHooks) window.__locateQuote = (...args) => views.locator.locateQuote(...args);
 const tocOn = () => views.host?.isEnabled('toc') ?? true;
-views.contents = makeView('contents', () => pending.createContents({
+views.contents = makeView('contents', () => createContents({
   els,
   isEnabled: tocOn,
   locateQuote: (...args) => views.locator.locateQuote(...args),
@@ -185,7 +189,7 @@ views.tuck = makeView('contents sidebar', () => pending.createContentsTuck({
   workspace: els.workspace, pane: els.paneLeft, toggle: byId('tocToggle'), toc: els.toc, isEnabled: tocOn,
 }));
 new MutationObserver(() => views.tuck.apply()).observe(els.paneLeft, { attributes: true, attributeFilter: ['hidden'] });
-views.library = makeView('library', () => pending.createLibraryView({
+views.library = makeView('library', () => createLibraryView({
   els, library, onOpen, onReanalyze, numbersOn: () => views.host?.isEnabled('numbers') ?? true,
 }));
 

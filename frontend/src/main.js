@@ -840,4 +840,4 @@ document.addEventListener('click', (event) => {
 });
 
 // The page's own tests reach the views and the shell's state through this.
-if (testHooks) window.__vtShell = { views, articleView, state, rail, library, setUiScale };
+if (testHooks) window.__vtShell = { views, articleView, state, rail, library, core, setUiScale };

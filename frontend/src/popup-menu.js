@@ -34,7 +34,8 @@ export function openPopupMenu(button, items) {
     ? html`<div class="menu-sep" role="separator"></div>`
     : html`<button type="button" role="menuitem" data-item="${n}" class="${`menu-item${item.active ? ' active' : ''}${item.danger ? ' is-danger' : ''}`}">${item.icon ? icon(item.icon) : ''}<span>${item.label}</span></button>`))}`);
   document.body.append(menu);
-  const place = menuPlace(button.getBoundingClientRect(), menu.getBoundingClientRect(),
+  // The layout size: the menu's pop-in scales it while it opens.
+  const place = menuPlace(button.getBoundingClientRect(), { width: menu.offsetWidth, height: menu.offsetHeight },
     { width: window.innerWidth, height: window.innerHeight });
   menu.style.left = `${place.left}px`;
   menu.style.top = `${place.top}px`;

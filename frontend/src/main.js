@@ -8,6 +8,7 @@ import { createCoreAdapter } from './core-adapter.js';
 import { shellBridge } from './core-bridge.js';
 import { createCoreOpQueue } from './core-op-queue.js';
 import { createFind } from './find.js';
+import { createFormatCard } from './format-button.js';
 import { html, setHtml } from './html.js';
 import { hydrateIcons } from './icons.js';
 import { createLibraryStore } from './library-store.js';
@@ -26,6 +27,7 @@ import { installRail } from './rail.js';
 import { createRunRecorder } from './run-recorder.js';
 import { createSetupView } from './setup-view.js';
 import { spinner } from './spinner.js';
+import { createContentsTuck } from './toc-sidebar.js';
 import { isPlainObject } from './storage.js';
 import { installTooltips } from './tooltip.js';
 import { installUiScale, setUiScale } from './ui-scale.js';
@@ -185,7 +187,7 @@ views.contents = makeView('contents', () => createContents({
   getView: () => state.view,
   getDocText: () => state.countsText || state.docText,
 }));
-views.tuck = makeView('contents sidebar', () => pending.createContentsTuck({
+views.tuck = makeView('contents sidebar', () => createContentsTuck({
   workspace: els.workspace, pane: els.paneLeft, toggle: byId('tocToggle'), toc: els.toc, isEnabled: tocOn,
 }));
 new MutationObserver(() => views.tuck.apply()).observe(els.paneLeft, { attributes: true, attributeFilter: ['hidden'] });
@@ -484,7 +486,7 @@ function setView(view) {
 }
 
 function drawFormat() {
-  state.formatCard ??= makeView('format card', () => pending.createFormatCard({
+  state.formatCard ??= makeView('format card', () => createFormatCard({
     button: els.formatBtn,
     onToggle: () => setView(state.view === 'article' ? 'pdf' : 'article'),
     record: () => views.host.record('typesetting'),

@@ -3,14 +3,6 @@
 // the shell run. Each is replaced by its own module.
 const noop = () => {};
 
-export function createContentsTuck() {
-  return { apply: noop, flip: noop, isTucked: () => false };
-}
-
-export function createFormatCard() {
-  return { draw: noop, close: noop };
-}
-
 export function mountChat() {
   return { refresh: noop, setAnchor: noop };
 }

@@ -116,7 +116,7 @@ export function createLibraryView({
   }
 
   function jobRow(job) {
-    return html`<tr class="lib-job" data-job="${job.pdfKey}">
+    return html`<tr class="lib-job" data-key="${job.pdfKey}">
 <td class="lib-col-check"></td>
 <td class="lib-col-date">${job.error ? '' : spinner('job-spinner')}</td>
 <td class="lib-col-title"><div class="lib-name">${job.name}</div><div class="job-status">${job.status}</div></td>
@@ -252,7 +252,7 @@ export function createLibraryView({
   els.libRows.addEventListener('click', (event) => {
     const dismiss = closest(event, '.job-dismiss');
     if (dismiss) {
-      jobs.delete(dismiss.closest('tr').dataset.job);
+      jobs.delete(dismiss.closest('tr').dataset.key);
       render();
       return;
     }

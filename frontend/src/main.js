@@ -547,6 +547,8 @@ function openWorkspace({ analysing = false } = {}) {
   rail.tips.visit();
   els.pdfPages.replaceChildren();
   els.toc.replaceChildren();
+  // A run still going for the manuscript left behind no longer shows its progress here.
+  views.contents.finishProgress();
   els.tocStatus.textContent = '';
   els.counts.replaceChildren();
   views.results.clearSummary();

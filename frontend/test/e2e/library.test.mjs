@@ -43,6 +43,9 @@ const rowMenu = async (page, key) => {
   await page.waitForSelector('.lib-menu');
 };
 
+const confirmation = (page) => page.evaluate(() => [...document.querySelectorAll('.confirm-title, .confirm-text, .confirm-go')]
+  .map((el) => el.textContent));
+
 async function chooseMenuItem(page, label) {
   await page.locator('.lib-menu .menu-item', { hasText: label }).click();
 }
@@ -166,7 +169,7 @@ test('selection follows the rows shown, and removal clears every store of the ma
   assert.equal(await page.textContent('#libSelectCount'), '3 selected');
   await page.click('#libSelectRemove');
   await page.waitForSelector('.confirm-modal');
-  assert.deepEqual(await page.evaluate(() => [...document.querySelectorAll('.confirm-title, .confirm-text, .confirm-go')].map((el) => el.textContent)), [
+  assert.deepEqual(await confirmation(page), [
     'Remove 3 manuscripts?',
     'Their analyses, notes and chat will be removed from the library. The PDFs on your disk are not touched.',
     'Remove 3',
@@ -177,7 +180,7 @@ test('selection follows the rows shown, and removal clears every store of the ma
   await rowMenu(page, 'recent.pdf:11');
   await chooseMenuItem(page, 'Remove from library…');
   await page.waitForSelector('.confirm-modal');
-  assert.deepEqual(await page.evaluate(() => [...document.querySelectorAll('.confirm-title, .confirm-text, .confirm-go')].map((el) => el.textContent)), [
+  assert.deepEqual(await confirmation(page), [
     'Remove this manuscript?',
     '“A recent trial” and its analysis, notes and chat will be removed from the library. The PDF on your disk is not touched.',
     'Remove',

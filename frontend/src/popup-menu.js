@@ -40,15 +40,18 @@ export function openPopupMenu(button, items) {
   menu.style.left = `${place.left}px`;
   menu.style.top = `${place.top}px`;
   button.classList.add('is-open');
-  const onClick = (event) => {
-    const chosen = event.target instanceof Element ? event.target.closest('.lib-menu [data-item]') : null;
+  // An item can be chosen at once; a click anywhere else closes the menu from the next turn
+  // on, since the click that opened it is still on its way.
+  menu.addEventListener('click', (event) => {
+    const chosen = event.target instanceof Element ? event.target.closest('[data-item]') : null;
+    if (!chosen) return;
+    event.stopPropagation();
     closePopupMenu();
-    if (chosen) {
-      event.stopPropagation();
-      items[Number(chosen.dataset.item)].run?.();
-    }
+    items[Number(chosen.dataset.item)].run?.();
+  });
+  const onClick = (event) => {
+    if (!menu.contains(event.target)) closePopupMenu();
   };
-  // The click that opened the menu is still on its way: listen from the next turn on.
   const opened = { menu, button, onClick };
   current = opened;
   setTimeout(() => {

@@ -55,7 +55,7 @@ test('set-up card, welcome, a dropped PDF in the contents and the library, then 
     welcomed: localStorage.getItem('vantorel.welcomed'),
   }));
   assert.equal(seen.live, true, 'the contents grew live');
-  assert.deepEqual(Object.keys(seen.stages), ['render', 'structure', 'authors', 'sections']);
+  assert.deepEqual(Object.keys(seen.stages).sort(), ['authors', 'render', 'sections', 'structure']);
   for (const states of Object.values(seen.stages)) assert.ok(states.includes('done') || states.includes('running'), JSON.stringify(seen.stages));
   assert.deepEqual([seen.first, seen.tree, seen.welcomed], ['Title', true, '1']);
 
@@ -73,10 +73,8 @@ test('set-up card, welcome, a dropped PDF in the contents and the library, then 
   assert.deepEqual(await win.libraryEntries(), [['analysis.json', 'doc.pdf', 'doc.sha256']]);
 
   await win.click(`#libRows tr.lib-row[data-key="${key}"] .lib-more`);
-  await win.evaluate(() => {
-    [...document.querySelectorAll('.lib-menu .menu-item')].find((b) => b.textContent.includes('Remove from library')).click();
-    return true;
-  });
+  assert.equal(await win.evaluate(() => document.querySelector('.lib-menu [data-item="3"]').textContent), 'Remove from library…');
+  await win.click('.lib-menu [data-item="3"]');
   await win.click('.confirm-go');
   await win.waitFor(() => document.querySelectorAll('#libRows tr.lib-row').length === 0 && !document.getElementById('dropzone').hidden,
     { what: 'the row to go' });

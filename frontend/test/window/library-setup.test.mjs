@@ -9,7 +9,9 @@ import { frontendRoot } from '../support/static-server.mjs';
 import { realWindowSuite } from '../support/real-window.mjs';
 
 const PDF = path.join(frontendRoot, '../tests/fixtures/article-2col.pdf');
-const suite = realWindowSuite({ models: [], pull: { '*': { total: 400_000_000, steps: 10, delay_ms: 400 } } });
+// The download starts with the application, before the page is there: it lasts 40 s, so that
+// even a loaded machine's slow start leaves the page most of it to show.
+const suite = realWindowSuite({ models: [], pull: { '*': { total: 400_000_000, steps: 40, delay_ms: 500 } } });
 
 // What the contents pane showed while the run went on: live entries, and the card's stage rows.
 function watchContents() {
@@ -32,7 +34,7 @@ test('set-up card, welcome, a dropped PDF in the contents and the library, then 
   assert.match(line, /^\d+ MB of \d+(\.\d)? GB · (less than a minute|about \d+ min) left$/);
   assert.deepEqual(await win.evaluate(() => [document.getElementById('pickBtn').disabled, document.body.classList.contains('is-setting-up')]), [true, true]);
 
-  await win.waitFor(() => window.__vtShell.views.setup.isReady(), { what: 'the set-up to end', timeout: 120_000 });
+  await win.waitFor(() => window.__vtShell.views.setup.isReady(), { what: 'the set-up to end', timeout: 180_000 });
   await win.waitFor(() => document.getElementById('setupCard').hidden && !document.getElementById('welcomeCard').hidden, { what: 'the welcome card' });
   assert.deepEqual(await win.evaluate(() => {
     const splash = document.getElementById('splash');

@@ -141,6 +141,7 @@ test('selection follows the rows shown, and removal clears every store of the ma
     vt_doriv_chat_history_v1: stored(['recent.pdf:11']),
     vt_doriv_plugin_results_v1: stored(['recent.pdf:11', 'third.pdf:33']),
     'vt.observations.v1': JSON.stringify([{ pdfKey: 'recent.pdf:11', subject: 'jump:x', verdict: 'incorrect' }]),
+    vt_doriv_tile_jobs_v1: JSON.stringify({ keywords: JSON.parse(stored(['recent.pdf:11', 'older.pdf:22'])) }),
   });
   await page.click('#libSelect');
   assert.equal(await page.isHidden('#libSelect'), true);
@@ -195,6 +196,7 @@ test('selection follows the rows shown, and removal clears every store of the ma
     vt_doriv_chat_history_v1: [],
     vt_doriv_plugin_results_v1: ['third.pdf:33'],
   });
+  assert.deepEqual(Object.keys(JSON.parse(await page.evaluate(() => localStorage.getItem('vt_doriv_tile_jobs_v1'))).keywords), ['older.pdf:22']);
   assert.equal(JSON.parse(await page.evaluate(() => localStorage.getItem('vt.observations.v1'))).length, 1, 'the observation log stays');
   await page.close();
 });

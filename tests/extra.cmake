@@ -8,7 +8,10 @@ add_test(NAME frontend_shell COMMAND ${VT_NODE} --test test/e2e/shell.test.mjs t
 add_test(NAME frontend_customize COMMAND ${VT_NODE} --test test/e2e/customize.test.mjs test/e2e/checks-host.test.mjs
   test/e2e/styles.test.mjs WORKING_DIRECTORY ${_fe})
 add_test(NAME frontend_tiles COMMAND ${VT_NODE} --test test/e2e/tiles.test.mjs WORKING_DIRECTORY ${_fe})
-set_tests_properties(frontend_boot frontend_mock_run frontend_shell frontend_customize frontend_tiles PROPERTIES TIMEOUT 300)
+add_test(NAME frontend_library_setup COMMAND ${VT_NODE} --test test/e2e/setup.test.mjs test/e2e/library.test.mjs
+  test/e2e/contents.test.mjs test/e2e/format-tuck.test.mjs WORKING_DIRECTORY ${_fe})
+set_tests_properties(frontend_boot frontend_mock_run frontend_shell frontend_customize frontend_tiles frontend_library_setup
+  PROPERTIES TIMEOUT 300)
 # The page in the real window: the application on an X server of its own, the model stand-in on a free port.
 add_test(NAME frontend_window COMMAND ${VT_NODE} --test --test-concurrency=1 test/window WORKING_DIRECTORY ${_fe})
 set_tests_properties(frontend_window PROPERTIES TIMEOUT 900 ENVIRONMENT "VT_BUILD_DIR=${CMAKE_BINARY_DIR}")

@@ -112,5 +112,7 @@ export function createLiveCore(transport, { isMock = false, scale = renderScale 
 export function createCoreAdapter({ scope = globalThis } = {}) {
   const shell = shellBridge(scope);
   if (shell) return createLiveCore(shell);
-  return createLiveCore(createMockTransport(), { isMock: true });
+  // A simulated first run goes through the set-up as the desktop would.
+  const params = new URLSearchParams(scope.location?.search ?? '');
+  return createLiveCore(createMockTransport({ params }), { isMock: !params.has('firstRun') });
 }

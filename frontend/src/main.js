@@ -3,13 +3,16 @@
 // routes the open manuscript's analysis run to the views.
 import { createArticleView } from './article-view.js';
 import { createChecksHost } from './checks-host.js';
+import { createContents } from './contents.js';
 import { createCoreAdapter } from './core-adapter.js';
 import { shellBridge } from './core-bridge.js';
 import { createCoreOpQueue } from './core-op-queue.js';
 import { createFind } from './find.js';
+import { createFormatCard } from './format-button.js';
 import { html, setHtml } from './html.js';
 import { hydrateIcons } from './icons.js';
 import { createLibraryStore } from './library-store.js';
+import { createLibraryView } from './library-view.js';
 import { createLocator } from './locator.js';
 import { createMoreMenu } from './more-menu.js';
 import { installDetailsMotion } from './motion.js';
@@ -22,7 +25,9 @@ import { pluginRegistry } from './plugin-registry.js';
 import { createResultsPanel } from './results-panel.js';
 import { installRail } from './rail.js';
 import { createRunRecorder } from './run-recorder.js';
+import { createSetupView } from './setup-view.js';
 import { spinner } from './spinner.js';
+import { createContentsTuck } from './toc-sidebar.js';
 import { isPlainObject } from './storage.js';
 import { installTooltips } from './tooltip.js';
 import { installUiScale, setUiScale } from './ui-scale.js';
@@ -37,7 +42,8 @@ const REGISTRY_IDS = [
   'toc', 'tocStatus', 'counts', 'reviewSummary', 'resultsPanel', 'resultsTitle', 'resultsBack',
   'resultsMeta', 'resultsBody', 'resultsClose', 'resultsBackdrop', 'issuesReportBtn', 'issuesModal',
   'issuesBackdrop', 'issuesBody', 'issuesClose', 'issuesSavePdf', 'issuesCopy', 'reportsTabs',
-  'reportsScope', 'reportsEmail', 'reportsDownload', 'issuesStatus',
+  'reportsScope', 'reportsEmail', 'reportsDownload', 'issuesStatus', 'welcomeCard', 'welcomeRam', 'welcomePick',
+  'welcomeDismiss', 'newFolderBtn',
 ];
 
 const NUDGE_MS = 600;
@@ -152,8 +158,8 @@ const articleView = { ...createArticleView(), ...pending.articleView };
 
 // The views, each created once; later steps and the flows below reach them only through here.
 const views = {};
-views.setup = makeView('engine set-up', () => pending.createSetupView({
-  els, core, onReaderVersion: (n) => views.library?.setReaderVersion(n),
+views.setup = makeView('engine set-up', () => createSetupView({
+  els, core, onReaderVersion: (n) => views.library?.setReaderVersion(n), localize: localizePage,
 }));
 views.pages = makeView('page column', () => createPageColumn({
   column: els.pdfPages,
@@ -173,7 +179,7 @@ views.locator = makeView('locate', () => createLocator({
 }));
 if (testHooks) window.__locateQuote = (...args) => views.locator.locateQuote(...args);
 const tocOn = () => views.host?.isEnabled('toc') ?? true;
-views.contents = makeView('contents', () => pending.createContents({
+views.contents = makeView('contents', () => createContents({
   els,
   isEnabled: tocOn,
   locateQuote: (...args) => views.locator.locateQuote(...args),
@@ -181,11 +187,11 @@ views.contents = makeView('contents', () => pending.createContents({
   getView: () => state.view,
   getDocText: () => state.countsText || state.docText,
 }));
-views.tuck = makeView('contents sidebar', () => pending.createContentsTuck({
+views.tuck = makeView('contents sidebar', () => createContentsTuck({
   workspace: els.workspace, pane: els.paneLeft, toggle: byId('tocToggle'), toc: els.toc, isEnabled: tocOn,
 }));
 new MutationObserver(() => views.tuck.apply()).observe(els.paneLeft, { attributes: true, attributeFilter: ['hidden'] });
-views.library = makeView('library', () => pending.createLibraryView({
+views.library = makeView('library', () => createLibraryView({
   els, library, onOpen, onReanalyze, numbersOn: () => views.host?.isEnabled('numbers') ?? true,
 }));
 
@@ -480,7 +486,7 @@ function setView(view) {
 }
 
 function drawFormat() {
-  state.formatCard ??= makeView('format card', () => pending.createFormatCard({
+  state.formatCard ??= makeView('format card', () => createFormatCard({
     button: els.formatBtn,
     onToggle: () => setView(state.view === 'article' ? 'pdf' : 'article'),
     record: () => views.host.record('typesetting'),
@@ -541,6 +547,8 @@ function openWorkspace({ analysing = false } = {}) {
   rail.tips.visit();
   els.pdfPages.replaceChildren();
   els.toc.replaceChildren();
+  // A run still going for the manuscript left behind no longer shows its progress here.
+  views.contents.finishProgress();
   els.tocStatus.textContent = '';
   els.counts.replaceChildren();
   views.results.clearSummary();
@@ -836,4 +844,4 @@ document.addEventListener('click', (event) => {
 });
 
 // The page's own tests reach the views and the shell's state through this.
-if (testHooks) window.__vtShell = { views, articleView, state, rail, library, setUiScale };
+if (testHooks) window.__vtShell = { views, articleView, state, rail, library, core, setUiScale };

@@ -21,6 +21,10 @@ const BIG_DOC_CHAT_DELAY = 2500;
 const AUTHORS_STAGE_MS = 2500;
 const SECTION_GAP_MS = 160;
 const MODEL_BYTES = 9_380_000_000;
+const FIRST_RUN_SERVER_MS = 1200;
+const FIRST_RUN_DOWNLOAD_MS = 1500;
+const FIRST_RUN_STOP = 0.46;
+const FIRST_RUN_ERROR = 'the connection to the model server was lost (the download resumes where it stopped)';
 
 const wait = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
@@ -61,6 +65,34 @@ function chatAnswer(messages) {
   const prompt = (Array.isArray(messages) ? messages : []).map((m) => String(m?.content ?? '')).join('\n');
   if (prompt.includes('KEYWORD SUGGESTIONS')) return structuredClone(KEYWORD_SUGGESTIONS);
   throw new Error('the mock core has no sample answer for this prompt');
+}
+
+// A first run as the set-up would see it: the model server comes up, then the models download
+// over secs seconds; failing, the download stops at 46 % until it is retried.
+export function createFirstRun({ secs = 20, failing = false, now = Date.now } = {}) {
+  const started = now();
+  let from = { at: started + FIRST_RUN_DOWNLOAD_MS, done: 0 };
+  let stopped = false;
+  const fraction = () => Math.min(1, from.done + Math.max(0, now() - from.at) / (secs * 1000));
+  return {
+    status() {
+      const t = now() - started;
+      let f = fraction();
+      if (failing && !stopped && from.done < FIRST_RUN_STOP && f >= FIRST_RUN_STOP) stopped = true;
+      if (stopped) f = FIRST_RUN_STOP;
+      const downloading = t >= FIRST_RUN_DOWNLOAD_MS;
+      return {
+        stage: 3, engineDone: 0, engineTotal: 0, ollama: t >= FIRST_RUN_SERVER_MS, modelReady: f >= 1,
+        modelDone: Math.round(f * MODEL_BYTES), modelTotal: downloading ? MODEL_BYTES : 0,
+        error: stopped ? FIRST_RUN_ERROR : null,
+      };
+    },
+    retry() {
+      if (!stopped) return;
+      stopped = false;
+      from = { at: now(), done: FIRST_RUN_STOP };
+    },
+  };
 }
 
 function nameOfKey(pdfKey) {
@@ -155,12 +187,20 @@ export function createMockTransport({
     return null;
   }
 
+  const firstRun = params.has('firstRun')
+    ? createFirstRun({ secs: number('firstRunSecs', 20) || 20, failing: params.get('firstRun') === 'error' })
+    : null;
   const commands = {
     engine_status: () => ({
       stage: 3, engineDone: 0, engineTotal: 0, ollama: true, modelReady: true,
-      modelDone: MODEL_BYTES, modelTotal: MODEL_BYTES, error: null, parser: 148, ramGb: number('ram', 0) || 16,
+      modelDone: MODEL_BYTES, modelTotal: MODEL_BYTES, error: null,
+      ...firstRun?.status(),
+      parser: 148, ramGb: number('ram', 0) || 16,
     }),
-    setup_retry: () => null,
+    setup_retry: () => {
+      firstRun?.retry();
+      return null;
+    },
     warm_model: () => null,
     page_data_url: () => null,
     save_export({ name, contents }) {

@@ -1,6 +1,7 @@
 // What the plugin host keeps in browser-local storage: three settings maps (included, runs by
 // itself, folded) and the last result of each plugin per manuscript. Each map is read once and
 // then served from memory, so a write the quota refuses still holds for the page's life.
+import { forgetRegistry } from './forget-registry.js';
 import { browserStorage, isPlainObject, readObject, writeEvicting, writeJson } from './storage.js';
 
 export const ENABLED_KEY = 'vt_doriv_plugins_enabled_v1';
@@ -58,7 +59,7 @@ function warnOnce() {
 
 // pdfKey → (plugin id → result). Its manuscripts are kept in the order they were last written,
 // so that a full quota drops the least recently written first, never the open one.
-export function createResultStore({ storage = browserStorage() } = {}) {
+export function createResultStore({ storage = browserStorage(), registry = forgetRegistry } = {}) {
   let byKey = null;
 
   function all() {
@@ -68,7 +69,7 @@ export function createResultStore({ storage = browserStorage() } = {}) {
 
   const resultsOf = (pdfKey) => (isPlainObject(all()[pdfKey]) ? all()[pdfKey] : null);
 
-  return {
+  const store = {
     get(pdfKey, id) {
       const results = resultsOf(pdfKey);
       return results && Object.hasOwn(results, id) ? results[id] : null;
@@ -82,5 +83,13 @@ export function createResultStore({ storage = browserStorage() } = {}) {
       const written = writeEvicting(RESULTS_KEY, entries, (_, key) => order.get(key), storage, { keep: [pdfKey] });
       byKey = written.kept;
     },
+    forget(pdfKey) {
+      const entries = all();
+      if (!Object.hasOwn(entries, pdfKey)) return;
+      delete entries[pdfKey];
+      writeJson(RESULTS_KEY, entries, storage);
+    },
   };
+  registry.join(store.forget);
+  return store;
 }

@@ -3,7 +3,8 @@
 import { html } from './html.js';
 import { countedIn, journalSectionsOf, setCountedIn } from './journal-sections.js';
 import { areaRow, elementOf, emptyNote } from './results-blocks.js';
-import { isPlainObject, readObject, writeEvicting } from './storage.js';
+import { forgetRegistry } from './forget-registry.js';
+import { isPlainObject, readObject, writeEvicting, writeJson } from './storage.js';
 
 const JOBS_KEY = 'vt_doriv_tile_jobs_v1';
 const TONES = ['ok', 'warn', 'bad', 'info'];
@@ -52,6 +53,13 @@ export function createTileHost({ getCtx, lookups = null, chatComplete = null, op
   const attempted = new Set();
   const kept = new Map(); // this page's results, should storage refuse them
   const jobId = (def, pdfKey) => `${def.key}${SEP}${pdfKey}`;
+  // A manuscript removed from the library takes its tile results with it.
+  forgetRegistry.join((pdfKey) => {
+    const mine = (id) => id.slice(id.indexOf(SEP) + 1) === pdfKey;
+    for (const id of [...kept.keys()]) if (mine(id)) kept.delete(id);
+    const all = storedJobs();
+    if (Object.keys(all).some(mine)) writeJson(JOBS_KEY, nested(Object.fromEntries(Object.entries(all).filter(([id]) => !mine(id)))));
+  });
 
   function storedResult(def, ctx) {
     if (!def.job || !ctx.pdfKey) return null;

@@ -42,8 +42,20 @@ async function writeIconTable() {
   await writeFile(path.join(gen, 'icon-paths.js'), source);
 }
 
+// Day.js comes as CommonJS, whose bundler helpers would split into a chunk of their own: the
+// bundle takes its ES module build instead, file for file.
+const dayjsModules = {
+  name: 'dayjs-esm',
+  setup(build) {
+    build.onResolve({ filter: /^dayjs(\/plugin\/\w+\.js)?$/ }, (args) => ({
+      path: path.join(root, 'node_modules/dayjs/esm', args.path === 'dayjs' ? 'index.js' : args.path.slice('dayjs/'.length).replace(/\.js$/, '/index.js')),
+    }));
+  },
+};
+
 async function bundle() {
   const result = await esbuild.build({
+    plugins: [dayjsModules],
     absWorkingDir: root,
     entryPoints: ENTRIES,
     entryNames: 'assets/[name]-[hash]',

@@ -102,7 +102,8 @@ test('the page boots with every region of the boot page in place', async () => {
     lang: document.documentElement.lang,
     title: document.title,
     placeholders: document.querySelectorAll('i[data-icon]').length,
-    icons: document.querySelectorAll('svg.bi[viewBox="0 0 16 16"]').length,
+    // the boot page's own icons, not those the library draws into its folder list and rows
+    icons: [...document.querySelectorAll('svg.bi[viewBox="0 0 16 16"]')].filter((svg) => !svg.closest('#folderNav, #libRows')).length,
     tips: document.querySelectorAll('#vtTip.vt-tip[role="tooltip"][hidden]').length,
     panels: [...document.querySelectorAll('.tab-panel')].map((p) => `${p.dataset.panel}${p.classList.contains('active') ? '*' : ''}`),
     tabs: [...document.querySelectorAll('.tab')].map((t) => t.dataset.tab),

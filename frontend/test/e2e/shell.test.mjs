@@ -240,7 +240,8 @@ test('opening from the library: stored results at once, an earlier engine re-ana
     ['none.pdf:2', '', '2 sections · from library', 'Loading pages…'],
     ['long.pdf:3', 'Read the first 60 of 75 pages. Pages after 60 are not in the checks, the counts or the article.',
       '2 sections · from library', 'Loading pages…'],
-    ['old.pdf:4', '', '', 'Updating this manuscript to the latest engine…'],
+    // re-analysed: the progress card stands in the status area
+    ['old.pdf:4', '', 'Reading the manuscript', 'Updating this manuscript to the latest engine…'],
     ['gap.pdf:5', 'Page 5 could not be read and is not in the checks, the counts or the article.',
       '2 sections · from library', 'Loading pages…'],
     ['gaps.pdf:6', 'Read the first 60 of 75 pages. Pages after 60 are not in the checks, the counts or the article. '
@@ -254,7 +255,7 @@ test('opening from the library: stored results at once, an earlier engine re-ana
     await openFromLibrary(page, key);
     assert.deepEqual(await page.evaluate(() => ({
       notice: document.getElementById('paneNotice').hidden ? '' : document.getElementById('paneNotice').textContent,
-      status: document.getElementById('tocStatus').textContent,
+      status: document.querySelector('#tocStatus .task-card')?.getAttribute('aria-label') ?? document.getElementById('tocStatus').textContent,
       loading: window.__loadingTexts[0],
     })), { notice, status, loading }, key);
     if (key === 'old.pdf:4') {

@@ -8,7 +8,7 @@
 // Needs Xvfb, WebKitWebDriver and VT_BUILD_DIR (the build folder: the application and
 // standin-runtime/).
 import { spawn } from 'node:child_process';
-import { cp, mkdtemp, readFile, rm, writeFile } from 'node:fs/promises';
+import { cp, mkdtemp, readFile, readdir, rm, writeFile } from 'node:fs/promises';
 import { existsSync } from 'node:fs';
 import net from 'node:net';
 import { tmpdir } from 'node:os';
@@ -157,10 +157,10 @@ function webDriverClient(port) {
   return { request };
 }
 
-// Opens the application in a new window and waits until its page has booted and the engine is
-// ready for PDFs; chat: the model stand-in's chat rules. Answers the window's operations;
-// close() ends it and its model server.
-export async function openRealWindow({ models = MODELS, chat = [] } = {}) {
+// Opens the application in a new window and waits until its page has booted; models: those the
+// model stand-in has from the start, pull: its rules for fetching the others, chat: its chat
+// rules. Answers the window's operations; close() ends it and its model server.
+export async function openRealWindow({ models = MODELS, chat = [], pull = {} } = {}) {
   const reason = realWindowSkipReason();
   if (reason) throw new Error(reason);
   const screen = await startDisplay();
@@ -169,7 +169,7 @@ export async function openRealWindow({ models = MODELS, chat = [] } = {}) {
   let port;
   try {
     modelPort = await freePort();
-    scratch = await scratchFolders({ models, chat }, modelPort);
+    scratch = await scratchFolders({ models, chat, pull }, modelPort);
     port = await freePort();
   } catch (error) {
     await screen.stop();
@@ -330,7 +330,12 @@ export async function openRealWindow({ models = MODELS, chat = [] } = {}) {
   }
 
   const libraryDir = path.join(scratch.env.XDG_DATA_HOME, APP_NAME, 'library');
-  return { run, evaluate, waitFor, click, rightClick, restart, openPdf, analysed, close, libraryDir,
+  // The files of each manuscript's library folder.
+  const libraryEntries = async () => {
+    const entries = await readdir(libraryDir).catch(() => []);
+    return Promise.all(entries.map(async (name) => (await readdir(path.join(libraryDir, name))).sort()));
+  };
+  return { run, evaluate, waitFor, click, rightClick, restart, openPdf, analysed, close, libraryDir, libraryEntries,
     log: () => driverLog };
 }
 

@@ -11,9 +11,11 @@ export async function startShellPages() {
   const browser = await launchChromium();
   return {
     // storage: local-storage items set before the page's own scripts run; init: a script (or
-    // [script, argument]) run before them too (a stand-in shell bridge, say).
-    async open({ storage = {}, init = null, query = '' } = {}) {
+    // [script, argument]) run before them too (a stand-in shell bridge, say); prepare: called
+    // with the page before it loads (to set its clock, say); ready: wait for the engine.
+    async open({ storage = {}, init = null, query = '', prepare = null, ready = true } = {}) {
       const page = await browser.newPage();
+      await prepare?.(page);
       await page.addInitScript((items) => {
         if (sessionStorage.getItem('vt-test-seeded')) return;
         sessionStorage.setItem('vt-test-seeded', '1');
@@ -22,7 +24,8 @@ export async function startShellPages() {
       }, storage);
       if (init) await page.addInitScript(...(Array.isArray(init) ? init : [init]));
       await page.goto(`${app.origin}/index.html?testHooks=1&mockPageDelay=40${query}`);
-      await page.waitForFunction(() => window.__vtShell !== undefined && window.__vtShell.views.setup.isReady(), null, { timeout: 10000 });
+      await page.waitForFunction((engine) => window.__vtShell !== undefined && (!engine || window.__vtShell.views.setup.isReady()),
+        ready, { timeout: 10000 });
       return page;
     },
     async close() {

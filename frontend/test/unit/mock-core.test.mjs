@@ -1,7 +1,7 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import { createLiveCore } from '../../src/core-adapter.js';
-import { createMockTransport } from '../../src/mock-core.js';
+import { createFirstRun, createMockTransport } from '../../src/mock-core.js';
 
 // The mock core as the page gets it, with recorded waits instead of real ones.
 function mockCore(query = '', extra = {}) {
@@ -129,4 +129,31 @@ test('the other mock answers: ready engine, no page data, browser downloads, rec
   assert.deepEqual(opened, ['https://example.org/a', 'https://example.org/b']);
   assert.deepEqual(windows, ['https://example.org/a'], 'test pages open no windows');
   await assert.rejects(core.lookupAuthors(['A B']), /the mock core has no sample answer for author_registries/);
+});
+
+test('a first run: the server after 1.2 s, the download from 1.5 s, a failing one stopped at 46 % until retried', () => {
+  let t = 0;
+  const pick = ({ ollama, modelTotal, modelDone, modelReady, error }) => ({ ollama, modelTotal, modelDone, modelReady, error });
+  const run = createFirstRun({ secs: 2, failing: true, now: () => t });
+  const at = (ms) => {
+    t = ms;
+    return pick(run.status());
+  };
+  assert.deepEqual(at(1199), { ollama: false, modelTotal: 0, modelDone: 0, modelReady: false, error: null });
+  assert.deepEqual(at(1500), { ollama: true, modelTotal: 9_380_000_000, modelDone: 0, modelReady: false, error: null });
+  assert.equal(at(2000).modelDone, 2_345_000_000);
+  const stopped = { ollama: true, modelTotal: 9_380_000_000, modelDone: 4_314_800_000, modelReady: false,
+    error: 'the connection to the model server was lost (the download resumes where it stopped)' };
+  assert.deepEqual(at(2420), stopped);
+  assert.deepEqual(at(60_000), stopped);
+  run.retry();
+  assert.equal(at(60_540).modelDone, 6_847_400_000);
+  assert.equal(at(61_080).modelReady, true);
+  assert.equal(at(61_080).error, null);
+});
+
+test('over the mock core with firstRun the page goes through the set-up as the desktop would', async () => {
+  const { createCoreAdapter } = await import('../../src/core-adapter.js');
+  assert.equal(createCoreAdapter({ scope: { location: { search: '?firstRun&firstRunSecs=2' } } }).isMock, false);
+  assert.equal(createCoreAdapter({ scope: { location: { search: '' } } }).isMock, true);
 });

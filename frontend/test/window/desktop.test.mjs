@@ -3,7 +3,7 @@
 // restart of the application.
 import assert from 'node:assert/strict';
 import { randomBytes } from 'node:crypto';
-import { mkdtemp, readdir, rm, writeFile } from 'node:fs/promises';
+import { mkdtemp, rm, writeFile } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
@@ -61,11 +61,6 @@ async function openAndEnd(file) {
   return key;
 }
 
-async function libraryEntries() {
-  const entries = await readdir(win.libraryDir).catch(() => []);
-  return Promise.all(entries.map(async (name) => (await readdir(path.join(win.libraryDir, name))).sort()));
-}
-
 test('failed opens and a run cut short leave nothing in the library', { skip }, async () => {
   const zero = path.join(scratch, 'zero-bytes.pdf');
   const random = path.join(scratch, 'random.pdf');
@@ -74,7 +69,7 @@ test('failed opens and a run cut short leave nothing in the library', { skip }, 
   for (const file of [zero, random, fixture('intake-truncated.pdf'), fixture('intake-encrypted.pdf')]) {
     const key = await openAndEnd(file);
     assert.equal(await win.evaluate((k) => window.__vtShell.library.getRecord(k), key), null, file);
-    assert.deepEqual(await libraryEntries(), [], file);
+    assert.deepEqual(await win.libraryEntries(), [], file);
   }
   const good = await openAndEnd(fixture('short-text.pdf'));
   await win.waitFor((k) => window.__vtShell.library.getRecord(k) !== null, { args: [good], what: 'the record' });
@@ -85,6 +80,6 @@ test('failed opens and a run cut short leave nothing in the library', { skip }, 
   const long = await win.openPdf(fixture('intake-75pages.pdf'));
   assert.equal(await win.evaluate(() => window.__vtShell.state.analysingKey), long);
   await win.restart();
-  assert.deepEqual(await libraryEntries(), [['analysis.json', 'doc.pdf', 'doc.sha256']]);
+  assert.deepEqual(await win.libraryEntries(), [['analysis.json', 'doc.pdf', 'doc.sha256']]);
   assert.deepEqual(await win.evaluate(() => window.__vtShell.library.listRecords().map((r) => r.pdfKey)), [good]);
 });

@@ -31,7 +31,7 @@ std::string slurp(const fs::path& p) {
   return {std::istreambuf_iterator<char>(in), {}};
 }
 
-class engine_setup : public ::testing::Test {
+class sidecar_setup : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(fs::exists(vantorel::test::standin_runtime() / "ollama")) << "build the model-standin target first";
@@ -136,7 +136,7 @@ class engine_setup : public ::testing::Test {
   std::vector<pid_t> others;
 };
 
-TEST_F(engine_setup, FileUrlEndToEnd) {
+TEST_F(sidecar_setup, FileUrlEndToEnd) {
   fs::path archive = build_archive(vantorel::test::standin_runtime().parent_path());
   publish(archive);
   sidecar::run_setup(sidecar::Folders{cache, std::nullopt}, slot, port);
@@ -171,7 +171,7 @@ TEST_F(engine_setup, FileUrlEndToEnd) {
                                              "/api/pull glm-ocr:q8_0"}));
 }
 
-TEST_F(engine_setup, SecondSetupDuringADownloadReturnsAtOnce) {
+TEST_F(sidecar_setup, SecondSetupDuringADownloadReturnsAtOnce) {
   std::string body = slurp(build_archive(vantorel::test::standin_runtime().parent_path()));
   std::mutex mu;
   std::condition_variable cv;
@@ -215,7 +215,7 @@ TEST_F(engine_setup, SecondSetupDuringADownloadReturnsAtOnce) {
   EXPECT_EQ(server_pid() > 0, true);
 }
 
-TEST_F(engine_setup, RuntimeInTheCacheSkipsTheDownload) {
+TEST_F(sidecar_setup, RuntimeInTheCacheSkipsTheDownload) {
   put_in_cache(cache);
   setenv("VANTOREL_ENGINE_URL", ("file://" + (dir.path() / "nothing-here.tar.gz").string()).c_str(), 1);
   write_rules(json{{"models", {"gemma4:12b"}}});
@@ -231,7 +231,7 @@ TEST_F(engine_setup, RuntimeInTheCacheSkipsTheDownload) {
   EXPECT_EQ(server_pid() > 0, true);
 }
 
-TEST_F(engine_setup, ResourceFolderWithASpaceIsCopiedOnce) {
+TEST_F(sidecar_setup, ResourceFolderWithASpaceIsCopiedOnce) {
   fs::path resources = dir.path() / "Vantorel Doriv" / "Resources";
   copy_runtime_to(resources);
   write_rules(json{{"models", {"gemma4:12b", "glm-ocr:q8_0"}}});
@@ -252,7 +252,7 @@ TEST_F(engine_setup, ResourceFolderWithASpaceIsCopiedOnce) {
   EXPECT_EQ(exe_of(server_pid()), fs::weakly_canonical(cache / "engine" / "ollama-rt" / "ollama"));
 }
 
-TEST_F(engine_setup, ResourceFolderWithoutSpaceIsUsedInPlace) {
+TEST_F(sidecar_setup, ResourceFolderWithoutSpaceIsUsedInPlace) {
   fs::path resources = dir.path() / "resources";
   copy_runtime_to(resources);
   write_rules(json{{"models", {"gemma4:12b", "glm-ocr:q8_0"}}});
@@ -262,7 +262,7 @@ TEST_F(engine_setup, ResourceFolderWithoutSpaceIsUsedInPlace) {
   EXPECT_EQ(exe_of(server_pid()), fs::weakly_canonical(resources / "ollama-rt" / "ollama"));
 }
 
-TEST_F(engine_setup, ListenersOnThePort) {
+TEST_F(sidecar_setup, ListenersOnThePort) {
   put_in_cache(cache);
   write_rules(json{{"models", {"gemma4:12b", "glm-ocr:q8_0"}}});
   auto listen_with = [&](const fs::path& program) {
@@ -296,7 +296,7 @@ TEST_F(engine_setup, ListenersOnThePort) {
   EXPECT_TRUE(sidecar::port_open(port));
 }
 
-TEST_F(engine_setup, AFailedPullShowsItsError) {
+TEST_F(sidecar_setup, AFailedPullShowsItsError) {
   write_rules(json{{"pull", {{"gemma4:12b", {{"error", "pull model manifest: file does not exist"}}}}}});
   put_in_cache(cache);
   sidecar::run_setup(sidecar::Folders{cache, std::nullopt}, slot, port);
@@ -306,7 +306,7 @@ TEST_F(engine_setup, AFailedPullShowsItsError) {
   EXPECT_EQ(s["ollama"], true);
 }
 
-TEST_F(engine_setup, FailuresBeforeTheServer) {
+TEST_F(sidecar_setup, FailuresBeforeTheServer) {
   LoopbackServer srv;
   srv.server.Get("/gone", [](const auto&, httplib::Response& res) { res.status = 404; });
   srv.start();
@@ -359,7 +359,7 @@ TEST_F(engine_setup, FailuresBeforeTheServer) {
 
 // A runtime cut short, or one half unpacked when the set-up was stopped, is fetched
 // again; so is one whose server ends as soon as it starts, at the next set-up.
-TEST_F(engine_setup, ADamagedRuntimeIsReplaced) {
+TEST_F(sidecar_setup, ADamagedRuntimeIsReplaced) {
   fs::path archive = build_archive(vantorel::test::standin_runtime().parent_path());
   publish(archive);
   write_rules(json{{"models", {"gemma4:12b", "glm-ocr:q8_0"}}});
@@ -373,6 +373,8 @@ TEST_F(engine_setup, ADamagedRuntimeIsReplaced) {
     EXPECT_TRUE(sidecar::runtime_intact(runtime, fetch_digest(archive))) << what;
     EXPECT_FALSE(fs::exists(cache / "engine" / ".staging-x1y2z3")) << what;
     EXPECT_GT(server_pid(), 0) << what;
+    // The model thread is done with this server before it is stopped.
+    EXPECT_EQ(settled_status()["modelReady"], true) << what;
     for (auto& c : slot.drain()) stop(c.pid());
     sidecar::state()->engine_done.store(0);
   };
@@ -402,7 +404,7 @@ TEST_F(engine_setup, ADamagedRuntimeIsReplaced) {
 // Left-over runners of this runtime are ended; programs that merely look like them survive:
 // the same program under another folder, a folder whose name extends the runtime's, and a
 // process that carries the runner's path in its arguments.
-TEST(orphan_runners, OnlyProcessesOfThisRuntimeAreEnded) {
+TEST(sidecar_orphan_runners, OnlyProcessesOfThisRuntimeAreEnded) {
   TempDir dir("vt-orphans");
   const fs::path runtime = dir.path() / "ollama-rt";
   auto runner_in = [&](const fs::path& root) {

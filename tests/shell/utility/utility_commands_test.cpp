@@ -210,9 +210,9 @@ TEST_F(utility_links, AHandlerThatCannotStartIsReported) {
   EXPECT_EQ(a.error(), "could not open the browser: No such file or directory");
 }
 
-using utility_keys = UtilityTest;
+using api_keys = UtilityTest;
 
-TEST_F(utility_keys, SavedKeysAreTrimmedOwnerOnlyAndReportedOnlyAsSet) {
+TEST_F(api_keys, SavedKeysAreTrimmedOwnerOnlyAndReportedOnlyAsSet) {
   mode_t old = umask(0);  // even a umask that takes nothing away leaves the file private
   auto a = host_.call("save_api_key", Json{{"service", "openalex"}, {"key", "  sk-1234 \n"}});
   umask(old);
@@ -232,7 +232,7 @@ TEST_F(utility_keys, SavedKeysAreTrimmedOwnerOnlyAndReportedOnlyAsSet) {
   EXPECT_EQ(mode_of(folder), 0700u);  // created private whatever the umask
 }
 
-TEST_F(utility_keys, AnExistingFileIsMadePrivateAndKeepsOtherMembers) {
+TEST_F(api_keys, AnExistingFileIsMadePrivateAndKeepsOtherMembers) {
   fs::create_directories(key_file().parent_path());
   std::ofstream(key_file()) << R"({"crossrefMailto": "me@example.org", "openalex": "old"})";
   fs::permissions(key_file(), fs::perms(0644));
@@ -253,12 +253,12 @@ TEST_F(utility_keys, AnExistingFileIsMadePrivateAndKeepsOtherMembers) {
   }
 }
 
-TEST_F(utility_keys, RemovingAKeyFromNoFileWritesAnEmptyObject) {
+TEST_F(api_keys, RemovingAKeyFromNoFileWritesAnEmptyObject) {
   ASSERT_TRUE(host_.call("save_api_key", Json{{"service", "openalex"}, {"key", ""}}));
   EXPECT_EQ(slurp(key_file()), "{}\n");
 }
 
-TEST_F(utility_keys, UnknownServicesAreRefusedWithoutWriting) {
+TEST_F(api_keys, UnknownServicesAreRefusedWithoutWriting) {
   for (const char* service : {"OpenAlex", "semanticscholar", "crossref", ""}) {
     auto a = host_.call("save_api_key", Json{{"service", service}, {"key", "secret-value"}});
     ASSERT_FALSE(a) << service;
@@ -267,7 +267,7 @@ TEST_F(utility_keys, UnknownServicesAreRefusedWithoutWriting) {
   EXPECT_FALSE(fs::exists(key_file()));
 }
 
-TEST_F(utility_keys, TheEnvironmentComesFirstEvenWhenBlank) {
+TEST_F(api_keys, TheEnvironmentComesFirstEvenWhenBlank) {
   ASSERT_TRUE(host_.call("save_api_key", Json{{"service", "openalex"}, {"key", "file-key"}}));
   setenv("VANTOREL_OPENALEX_KEY", "  ", 1);
   setenv("VANTOREL_S2_KEY", "env-key", 1);
@@ -279,7 +279,7 @@ TEST_F(utility_keys, TheEnvironmentComesFirstEvenWhenBlank) {
   EXPECT_EQ((*removed)["semanticScholar"], true);  // still set by its variable
 }
 
-TEST_F(utility_keys, KeysWithoutAnyFileOrVariable) {
+TEST_F(api_keys, KeysWithoutAnyFileOrVariable) {
   auto a = host_.call("online_services");
   ASSERT_TRUE(a) << a.error();
   EXPECT_EQ(*a, (Json{{"keys", {{"openalex", false}, {"semanticScholar", false}}}, {"openalexSpentUntil", nullptr}}));

@@ -40,7 +40,9 @@ TEST_F(window_e2e, LoadsThePageAndRoundTripsACommand) {
 
 // Only the bridge script holds this run's token: a message posted to the handlers
 // directly, as any frame of the page could, is refused and runs nothing.
-TEST_F(window_e2e, MessagesWithoutTheBridgesTokenAreRefused) {
+using window_bridge = window_e2e;
+
+TEST_F(window_bridge, MessagesWithoutItsTokenAreRefused) {
   Json r = run(R"JS(
     const h = window.webkit.messageHandlers;
     const post = (handler, message) => handler.postMessage(JSON.stringify(message))

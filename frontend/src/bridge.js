@@ -3,9 +3,13 @@
 // back through vtBridge._emit and _deliver. Byte arrays (Uint8Array, ArrayBuffer) are
 // POSTed to the app scheme and replaced by their one-time handles: postMessage would
 // carry them as slow plain objects.
+//
+// The shell puts a secret of this run in place of the token below, in the top frame
+// only, and refuses every message without it: a frame inside the page cannot command.
 (() => {
   'use strict';
   if (window.vtBridge) return;
+  const token = '__VT_BRIDGE_TOKEN__';
   const ipc = window.webkit.messageHandlers.ipc;
   const placement = window.webkit.messageHandlers.vtwindow;
   const listeners = new Map();
@@ -58,7 +62,7 @@
       if (value instanceof Channel) opened.push(value);
     }
     try {
-      return await ipc.postMessage(JSON.stringify({ cmd, args: prepared }));
+      return await ipc.postMessage(JSON.stringify({ cmd, args: prepared, token }));
     } finally {
       for (const c of opened) c.close();
     }
@@ -89,7 +93,7 @@
   }
 
   // The main window's size and position in logical pixels; refused for values that are not numbers.
-  const place = (op, a, b) => placement.postMessage(JSON.stringify({ op, a, b }));
+  const place = (op, a, b) => placement.postMessage(JSON.stringify({ op, a, b, token }));
   const setWindowSize = (width, height) => place('size', width, height);
   const setWindowPosition = (x, y) => place('position', x, y);
 

@@ -16,6 +16,8 @@
 
 #include "platform/paths.h"
 #include "util/diag.h"
+#include "util/files.h"
+#include "util/folders.h"
 #include "util/sha256.h"
 #include "util/siphash.h"
 
@@ -37,32 +39,12 @@ std::optional<fs::path> entry_dir(const std::string& key) {
   return *dir / key_hash(key);
 }
 
-std::span<const uint8_t> bytes_of(std::string_view text) {
+std::span<const uint8_t> as_bytes(std::string_view text) {
   return {reinterpret_cast<const uint8_t*>(text.data()), text.size()};
 }
 
-[[nodiscard]] Status write_all(int fd, std::span<const uint8_t> bytes) {
-  while (!bytes.empty()) {
-    ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return fail(std::strerror(n < 0 ? errno : EIO));
-    bytes = bytes.subspan(static_cast<size_t>(n));
-  }
-  return {};
-}
-
-// A crash half way must never leave a truncated file in place of the old one: the
-// bytes go to a temporary file beside the target, which then replaces it.
-[[nodiscard]] Status write_replacing(const fs::path& target, std::span<const uint8_t> bytes) {
-  std::string temp = (target.parent_path() / ("." + target.filename().string() + ".XXXXXX")).string();
-  int fd = mkostemp(temp.data(), O_CLOEXEC);
-  if (fd < 0) return fail(failure("create", temp));
-  Status written = write_all(fd, bytes);
-  if (written && ::fsync(fd) != 0) written = fail(std::strerror(errno));
-  if (::close(fd) != 0 && written) written = fail(std::strerror(errno));
-  if (written && std::rename(temp.c_str(), target.c_str()) != 0) written = fail(failure("rename to", target));
-  if (!written) ::unlink(temp.c_str());
-  return written;
+std::string_view text_of(std::span<const uint8_t> bytes) {
+  return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
 }
 
 // False, with a line on standard error, when the file could not be written.
@@ -71,8 +53,9 @@ bool write_entry_file(const char* operation, const std::string& key, const char*
   auto dir = entry_dir(key);
   if (!dir) return false;
   std::error_code ec;
-  fs::create_directories(*dir, ec);  // a failure shows in the write
-  auto written = write_replacing(*dir / name, bytes);
+  if (util::folders::make_app_data()) fs::create_directories(*dir, ec);  // a failure shows in the write
+  // A crash half way never leaves a truncated file in place of the old one.
+  auto written = util::files::replace(*dir / name, text_of(bytes), S_IRUSR | S_IWUSR);
   if (!written) diag::line("library", fmt::format("{} failed for {}: {}", operation, key, written.error()));
   return bool(written);
 }
@@ -203,7 +186,7 @@ bool claim(const std::string& key, const Bytes& pdf) {
 
 void store_pdf(const std::string& key, const Bytes& pdf) {
   if (write_entry_file("store_pdf", key, kPdf, pdf))
-    write_entry_file("store_pdf", key, kDigest, bytes_of(util::sha256_hex(pdf.data(), pdf.size())));
+    write_entry_file("store_pdf", key, kDigest, as_bytes(util::sha256_hex(pdf.data(), pdf.size())));
 }
 
 Result<Bytes> load_pdf(const std::string& key) {
@@ -224,7 +207,7 @@ void hold_pdf(const std::string& key, Bytes pdf) {
 
 void save_analysis(const std::string& key, const std::string& record) {
   if (auto pdf = take_held(key)) store_pdf(key, *pdf);
-  write_entry_file("save_analysis", key, kRecord, bytes_of(record));
+  write_entry_file("save_analysis", key, kRecord, as_bytes(record));
 }
 
 std::vector<Json> load_all() {
@@ -244,6 +227,15 @@ std::vector<Json> load_all() {
     if (auto record = record_of(entry)) records.push_back(std::move(*record));
   }
   return records;
+}
+
+void remove_stale_temporaries() {
+  auto data = paths::data_dir();
+  if (!data) return;
+  util::files::remove_stale_temporaries(*data);
+  std::error_code ec;
+  for (fs::directory_iterator it(*data / "library", ec), end; !ec && it != end; it.increment(ec))
+    if (it->is_directory(ec)) util::files::remove_stale_temporaries(it->path());
 }
 
 void delete_entry(const std::string& key) {

@@ -47,5 +47,8 @@ void save_analysis(const std::string& key, const std::string& record);
 // (left by an earlier version or a crash) are removed on the way: no run has one.
 std::vector<Json> load_all();
 void delete_entry(const std::string& key);
+// Removes what interrupted saves left (in the data folder and every entry); run at
+// start, before any save.
+void remove_stale_temporaries();
 
 }  // namespace vantorel::library

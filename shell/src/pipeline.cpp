@@ -83,7 +83,8 @@ void guarded(const App& app, const std::function<Status()>& work) {
   } catch (...) {
     std::string message = threads::current_exception_text();
     diag::line("pipeline", "panic while analysing: " + message);
-    app.emit("error", Json{{"message", fmt::format("This PDF could not be analysed ({})", message)}});
+    // What the program met is for the log; the user is told what happened.
+    app.emit("error", Json{{"message", kPanicMessage}});
     return;
   }
   if (result)

@@ -15,6 +15,8 @@
 namespace vantorel::pipeline {
 
 inline constexpr uint32_t kPageLimit = 60;
+// The "error" event of a run stopped by an escaped exception (its text goes to the log).
+inline constexpr const char* kPanicMessage = "This PDF could not be analysed: the analysis stopped on an internal error.";
 
 // Turns every observer report into a window event.
 class Window final : public analysis::Observer {

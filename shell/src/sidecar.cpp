@@ -13,6 +13,8 @@
 #include <cstring>
 #include <cerrno>
 #include <chrono>
+#include <fstream>
+#include <iterator>
 #include <thread>
 
 #include <fmt/format.h>
@@ -24,6 +26,7 @@
 #include "threads.h"
 #include "util/diag.h"
 #include "util/fetch.h"
+#include "util/files.h"
 #include "util/unicode.h"
 
 namespace vantorel::sidecar {
@@ -43,6 +46,8 @@ constexpr const char* kServerFile = "ollama";
 constexpr const char* kRunnerFile = "lib/ollama/llama-server";
 constexpr const char* kRunnerAltFile = "lib/ollama/llama-server.bin";
 constexpr const char* kArchiveName = "sidecar.tar.gz";
+// A runtime is unpacked or copied here first and renamed into place only when whole.
+constexpr std::string_view kStagingPrefix = ".staging-";
 
 bool regular_file(const fs::path& p) {
   std::error_code ec;
@@ -170,26 +175,73 @@ struct Layout {
   std::optional<fs::path> resource_runtime;
 };
 
-[[nodiscard]] Status unpack(const Layout& l) {
+std::string expected_archive_digest() {
+  return diag::env("VANTOREL_ENGINE_SHA256").value_or(VT_ENGINE_SHA256);
+}
+
+// Half-made runtimes of a set-up that was cut short.
+void remove_staging(const fs::path& engine) {
   std::error_code ec;
-  fs::create_directories(l.engine, ec);
-  if (ec) return fail(fmt::format("create {}: {}", l.engine.string(), ec.message()));
-  auto tar = process::run("/usr/bin/tar", {"xzf", l.archive.string(), "-C", l.engine.string()});
-  if (!tar || tar->status != 0 || !runtime_ready(l.cache_runtime)) return fail("the analysis engine could not be unpacked");
-  return {};
+  for (fs::directory_iterator it(engine, ec), end; !ec && it != end; it.increment(ec))
+    if (it->path().filename().string().starts_with(kStagingPrefix)) {
+      std::error_code ignored;
+      fs::remove_all(it->path(), ignored);
+    }
+}
+
+[[nodiscard]] Result<fs::path> make_staging(const fs::path& engine) {
+  std::error_code ec;
+  fs::create_directories(engine, ec);
+  if (ec) return fail(fmt::format("create {}: {}", engine.string(), ec.message()));
+  std::string dir = (engine / (std::string(kStagingPrefix) + "XXXXXX")).string();
+  if (!::mkdtemp(dir.data())) return fail(fmt::format("create {}: {}", dir, std::strerror(errno)));
+  return fs::path(dir);
+}
+
+// Puts a whole staged runtime in place of the cache's one and records it; the record
+// goes first and comes back last, so a runtime without one is never trusted.
+[[nodiscard]] Status install(const fs::path& staged, const Layout& l, std::string_view archive_digest) {
+  forget_runtime(l.cache_runtime);
+  std::error_code ec;
+  fs::remove_all(l.cache_runtime, ec);
+  if (!ec) fs::rename(staged, l.cache_runtime, ec);
+  if (ec) return fail(fmt::format("install {}: {}", l.cache_runtime.string(), ec.message()));
+  util::files::sync_folder(l.engine);
+  return record_runtime(l.cache_runtime, archive_digest);
+}
+
+// Runs `fill` on a fresh staging folder, installs what it left under the runtime's name,
+// and removes the staging folder whatever happened.
+template <class Fill>
+[[nodiscard]] Status staged_install(const Layout& l, std::string_view archive_digest, Fill fill) {
+  auto staging = make_staging(l.engine);
+  if (!staging) return fail(staging.error());
+  Status done = fill(*staging / kRuntimeName);
+  if (done) done = install(*staging / kRuntimeName, l, archive_digest);
+  std::error_code ec;
+  fs::remove_all(*staging, ec);
+  return done;
+}
+
+[[nodiscard]] Status unpack(const Layout& l, std::string_view archive_digest) {
+  return staged_install(l, archive_digest, [&](const fs::path& runtime) -> Status {
+    auto tar = process::run("/usr/bin/tar", {"xzf", l.archive.string(), "-C", runtime.parent_path().string()});
+    if (!tar || tar->status != 0 || !runtime_ready(runtime)) return fail("the analysis engine could not be unpacked");
+    return {};
+  });
 }
 
 [[nodiscard]] Result<fs::path> download_runtime(const Layout& l, SetupState& st) {
   st.stage.store(1, std::memory_order_relaxed);
   std::string url = diag::env("VANTOREL_ENGINE_URL").value_or(VT_ENGINE_URL);
-  std::string digest = diag::env("VANTOREL_ENGINE_SHA256").value_or(VT_ENGINE_SHA256);
+  std::string digest = expected_archive_digest();
   auto got = fetch::download_file_checked(url, l.archive, digest, [&](uint64_t done, uint64_t total) {
     st.engine_done.store(done, std::memory_order_relaxed);
     st.engine_total.store(total, std::memory_order_relaxed);
   });
   if (!got) return fail(got.error());
   st.stage.store(2, std::memory_order_relaxed);
-  auto unpacked = unpack(l);
+  auto unpacked = unpack(l, util::trim(digest));
   std::error_code ec;
   fs::remove(l.archive, ec);
   if (!unpacked) return fail(unpacked.error());
@@ -200,13 +252,17 @@ struct Layout {
   if (l.resource_runtime && runtime_ready(*l.resource_runtime)) {
     // A path with white space in it is copied out once and used from the cache.
     if (!has_white_space(l.resource_runtime->string())) return *l.resource_runtime;
-    if (!runtime_ready(l.cache_runtime)) {
+    if (!runtime_intact(l.cache_runtime, "")) {
       st.stage.store(2, std::memory_order_relaxed);
-      if (auto copied = copy_tree(*l.resource_runtime, l.cache_runtime); !copied) return fail(copied.error());
+      auto copied = staged_install(l, "", [&](const fs::path& runtime) { return copy_tree(*l.resource_runtime, runtime); });
+      if (!copied) return fail(copied.error());
     }
     return l.cache_runtime;
   }
-  if (runtime_ready(l.cache_runtime)) return l.cache_runtime;
+  if (runtime_intact(l.cache_runtime, expected_archive_digest())) return l.cache_runtime;
+  std::error_code ec;
+  if (fs::exists(l.cache_runtime, ec))
+    diag::line("engine", "the runtime in the cache is incomplete or from another release: it is fetched again");
   return download_runtime(l, st);
 }
 
@@ -217,6 +273,7 @@ void setup_body(const Folders& folders, EngineSlot& slot, const std::shared_ptr<
   l.cache_runtime = l.engine / kRuntimeName;
   l.archive = *folders.cache / kArchiveName;
   if (folders.resources) l.resource_runtime = *folders.resources / kRuntimeName;
+  remove_staging(l.engine);
   auto runtime = choose_runtime(l, *st);
   if (!runtime) return st->set_error(runtime.error());
 
@@ -286,6 +343,49 @@ void run_setup(const Folders& folders, EngineSlot& slot, uint16_t port) {
 
 bool runtime_ready(const fs::path& dir) { return regular_file(dir / kServerFile) && regular_file(dir / kRunnerFile); }
 
+fs::path record_path(const fs::path& runtime) {
+  return runtime.parent_path() / (runtime.filename().string() + ".record.json");
+}
+
+Status record_runtime(const fs::path& runtime, std::string_view archive_digest) {
+  Json files = Json::object();
+  std::error_code ec;
+  for (fs::recursive_directory_iterator it(runtime, ec), end; !ec && it != end; it.increment(ec)) {
+    std::error_code ignored;
+    if (it->is_symlink(ignored) || !it->is_regular_file(ignored)) continue;
+    files[fs::relative(it->path(), runtime, ignored).generic_string()] = it->file_size(ignored);
+  }
+  if (ec) return fail(fmt::format("read {}: {}", runtime.string(), ec.message()));
+  Json record{{"archive", std::string(archive_digest)}, {"files", std::move(files)}};
+  return util::files::replace(record_path(runtime), util::dump_pretty(record) + "\n", 0644);
+}
+
+bool runtime_intact(const fs::path& runtime, std::string_view expected_archive) {
+  if (!runtime_ready(runtime)) return false;
+  std::ifstream in(record_path(runtime), std::ios::binary);
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  auto record = util::parse_json(text);
+  if (!record || !record->is_object()) return false;
+  const std::string archive = record->value("archive", "");
+  expected_archive = util::trim(expected_archive);
+  if (!archive.empty() && !expected_archive.empty() && !util::equal_ascii_ci(archive, expected_archive)) return false;
+  auto files = record->find("files");
+  if (files == record->end() || !files->is_object() || files->empty()) return false;
+  for (const auto& [name, size] : files->items()) {
+    std::error_code ec;
+    const fs::path file = runtime / name;
+    if (!size.is_number_unsigned() || !fs::is_regular_file(fs::symlink_status(file, ec)) ||
+        fs::file_size(file, ec) != size.get<uint64_t>() || ec)
+      return false;
+  }
+  return true;
+}
+
+void forget_runtime(const fs::path& runtime) {
+  std::error_code ec;
+  fs::remove(record_path(runtime), ec);
+}
+
 Status copy_tree(const fs::path& from, const fs::path& to) {
   std::error_code ec;
   fs::create_directories(to, ec);
@@ -344,9 +444,17 @@ std::optional<process::Child> start_ollama(const fs::path& runtime, std::shared_
                                {"OLLAMA_NUM_PARALLEL", "1"}});
   if (!child) {
     st->set_error(fmt::format("the analysis engine could not be started: {}", child.error()));
+    forget_runtime(runtime);  // the next set-up replaces it
     return std::nullopt;
   }
-  for (int i = 0; i < 40 && !port_open(port); ++i) std::this_thread::sleep_for(300ms);
+  for (int i = 0; i < 40 && !port_open(port); ++i) {
+    if (auto status = child->ended()) {
+      st->set_error(fmt::format("the analysis engine could not be started: it ended at once (status {})", *status));
+      forget_runtime(runtime);
+      return std::nullopt;
+    }
+    std::this_thread::sleep_for(300ms);
+  }
   threads::spawn_detached("model set-up", [st, url] { ensure_models(url, st); });
   return std::move(*child);
 }

@@ -8,6 +8,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "app.h"
 #include "engine_slot.h"
@@ -63,6 +64,16 @@ void run_setup(const Folders& folders, EngineSlot& slot, uint16_t port = kPort);
 
 // Both the server and its model runner are regular files in `dir`.
 bool runtime_ready(const std::filesystem::path& dir);
+// The record beside a runtime in the cache ("ollama-rt.record.json"): the digest of the
+// archive it came from (empty for a copy of the resources' runtime) and the size of
+// every file. Written last when a runtime is put in place.
+std::filesystem::path record_path(const std::filesystem::path& runtime);
+[[nodiscard]] Status record_runtime(const std::filesystem::path& runtime, std::string_view archive_digest);
+// Ready, recorded, from the expected archive (when both digests are known) and with
+// every recorded file whole: a runtime cut short or left half unpacked is not.
+bool runtime_intact(const std::filesystem::path& runtime, std::string_view expected_archive);
+// Drops the record, so the next set-up fetches or copies the runtime again.
+void forget_runtime(const std::filesystem::path& runtime);
 [[nodiscard]] Status copy_tree(const std::filesystem::path& from, const std::filesystem::path& to);
 // A connection to 127.0.0.1:`port` succeeds within 300 ms.
 bool port_open(uint16_t port);

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "library.h"
 #include "platform/paths.h"
 #include "sidecar.h"
 #include "threads.h"
@@ -62,6 +63,7 @@ std::optional<fs::path> pdfium_dir(const std::optional<fs::path>& exe, const std
 }
 
 void setup_hook(const App& app, std::shared_ptr<EngineSlot> slot) {
+  library::remove_stale_temporaries();  // before any run can save
   if (auto dir = pdfium_dir(paths::exe_path(), paths::resource_dir()))
     setenv("VANTOREL_PDFIUM_DIR", dir->c_str(), 1);  // before any analysis thread reads it
   threads::spawn_detached("engine set-up", [app, slot = std::move(slot)] { sidecar::run_setup(app, slot); });

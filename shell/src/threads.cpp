@@ -7,12 +7,17 @@
 #include <thread>
 
 #include "util/diag.h"
+#include "util/json.h"
 
 namespace vantorel::threads {
 
 std::string current_exception_text() {
   try {
     throw;
+  } catch (const Json::exception& e) {
+    // The JSON library's own text ("[json.exception.type_error.302] …") is for the log.
+    diag::line("shell", e.what());
+    return "a record held a value of an unexpected kind";
   } catch (const std::exception& e) {
     return e.what();
   } catch (const std::string& s) {

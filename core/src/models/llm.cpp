@@ -43,6 +43,11 @@ constexpr float kChatTemperature = 0.1f;
 // The model server runs on this machine: its calls, page images included, never go
 // through a proxy the environment names.
 constexpr const char* kLoopbackHosts = "127.0.0.1,localhost,::1";
+// A server on this machine answers a connection at once.
+constexpr std::chrono::seconds kConnectTimeout{10};
+// A streamed reply sends a line every few seconds at worst; one that sends nothing
+// for a minute (or trickles a byte now and then) has stopped working.
+constexpr http::LowSpeed kStreamLowSpeed{1, std::chrono::seconds(60)};
 
 std::chrono::milliseconds total_timeout(const VlmConfig& cfg) {
   // Far beyond any real setting, and safe to multiply.
@@ -54,6 +59,7 @@ http::Request server_post(std::string_view base, std::string_view path, const Js
                           std::optional<std::chrono::milliseconds> timeout) {
   auto req = http::json_post(endpoint(base, path), util::dump(body), timeout);
   req.no_proxy = kLoopbackHosts;
+  req.connect_timeout = kConnectTimeout;
   return req;
 }
 
@@ -179,6 +185,7 @@ Result<Json> chat_json(const VlmConfig& cfg, const Json& messages) { return post
 
 Result<Json> chat_json_streamed(const VlmConfig& cfg, const Json& messages, const TextChannel& channel) {
   auto req = server_post(cfg.url, "/api/chat", chat_body(cfg, messages, kChatTemperature, true), total_timeout(cfg));
+  req.low_speed = kStreamLowSpeed;
   std::string reply;
   std::optional<std::string> ended;  // why a line ended the call
   auto head = http::stream_lines(req, [&](std::string_view line) {
@@ -195,6 +202,10 @@ Result<Json> chat_json_streamed(const VlmConfig& cfg, const Json& messages, cons
     std::string piece = content_of(*j);
     if (piece.empty()) return true;
     reply += piece;
+    if (reply.size() > http::kMaxBody) {
+      ended = fmt::format("LLM stream: {}", http::too_large_text(http::kMaxBody));
+      return false;
+    }
     try {
       if (channel) channel(piece);
     } catch (...) {
@@ -275,7 +286,9 @@ bool model_present(const std::string& base_url, const std::string& model) {
 }
 
 Status pull_model(const std::string& base_url, const std::string& model, const PullProgress& progress) {
+  // A pull may take hours, so it has no overall limit; a stalled one fails.
   auto req = server_post(base_url, "/api/pull", Json{{"model", model}, {"stream", true}}, std::nullopt);
+  req.low_speed = kStreamLowSpeed;
   std::optional<std::string> server_error;
   auto head = http::stream_lines(req, [&](std::string_view line) {
     auto j = util::parse_json(util::trim(line));

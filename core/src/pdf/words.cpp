@@ -191,9 +191,9 @@ Result<std::vector<TextRun>> word_runs(ByteView pdf, uint32_t page) {
   std::vector<TextRun> words;
   {
     auto opened = Page::open(*doc, static_cast<uint16_t>(index));
-    if (!opened) return fail(fmt::format("get page {}: {}", page, opened.error()));
+    if (!opened) return fail(fmt::format("get page {}: {}", index + 1, opened.error()));
     auto text = TextPage::open(*opened);
-    if (!text) return fail(fmt::format("text of page {}: the text layer could not be loaded", page));
+    if (!text) return fail(fmt::format("text of page {}: the text layer could not be loaded", index + 1));
     words = words_of_glyphs(read_glyphs(binding->api(), *text), opened->rotation(), opened->width(),
                             opened->height());
   }

@@ -24,6 +24,23 @@ struct Service {
 constexpr std::array kServices{Service{"openalex", "VANTOREL_OPENALEX_KEY"},
                                Service{"semanticScholar", "VANTOREL_S2_KEY"}};
 
+// A key file that cannot be read may still hold the other service's key, typed by
+// hand: it is kept under ".bad" rather than replaced.
+void keep_aside_unreadable(const std::filesystem::path& p) {
+  std::error_code ec;
+  if (!std::filesystem::exists(std::filesystem::symlink_status(p, ec))) return;
+  auto aside = p;
+  aside += ".bad";
+  std::filesystem::rename(p, aside, ec);
+  if (!ec) std::filesystem::permissions(aside, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write,
+                                        std::filesystem::perm_options::replace, ec);
+  if (ec)
+    diag::line("api_keys", fmt::format("the key file could not be read nor kept aside: {}", ec.message()));
+  else
+    diag::line("api_keys", fmt::format("the key file could not be read; it was kept as {} and a new one written",
+                                       aside.filename().string()));
+}
+
 }  // namespace
 
 std::optional<std::filesystem::path> path() {
@@ -73,6 +90,7 @@ Status save(std::string_view service, std::string_view key) {
   if (!p) return fail("no home folder");
 
   auto old = file();
+  if (!old || !old->is_object()) keep_aside_unreadable(*p);
   Json keys = old && old->is_object() ? std::move(*old) : Json::object();
   auto trimmed = util::trim(key);
   if (trimmed.empty())
@@ -80,9 +98,7 @@ Status save(std::string_view service, std::string_view key) {
   else
     keys[known->id] = std::string(trimmed);
 
-  std::error_code ec;
-  std::filesystem::create_directories(p->parent_path(), ec);
-  if (ec) return fail(ec.message());
+  if (auto made = util::folders::make_app_data(); !made) return fail(made.error());
   return util::files::replace(*p, util::dump_pretty(keys, 2) + "\n", S_IRUSR | S_IWUSR);
 }
 

@@ -84,6 +84,10 @@ Status download_file(const std::string& url, const fs::path& dest, const Progres
   http::Request req;
   req.url = url;
   req.follow_redirects = true;  // release downloads redirect to their storage host
+  // No overall limit, but a host that does not answer or stops sending is given up.
+  req.connect_timeout = std::chrono::seconds(30);
+  req.low_speed = http::LowSpeed{1, std::chrono::seconds(60)};
+  req.max_body.reset();  // streamed to a file
   PartFile part;
   part.dest = dest;
   part.path = fs::path(dest).replace_extension("part");

@@ -1,9 +1,12 @@
 #include "util/folders.h"
 
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 
 namespace vantorel::util::folders {
 namespace fs = std::filesystem;
@@ -25,6 +28,17 @@ std::optional<fs::path> app_data() {
   auto base = xdg_base("XDG_DATA_HOME", ".local/share");
   if (!base) return std::nullopt;
   return *base / kAppFolder;
+}
+
+Result<fs::path> make_app_data() {
+  auto dir = app_data();
+  if (!dir) return fail("no home folder");
+  std::error_code ec;
+  fs::create_directories(dir->parent_path(), ec);
+  if (ec) return fail(ec.message());
+  // The library and the key file are the user's own: not readable by others whatever the umask.
+  if (::mkdir(dir->c_str(), 0700) != 0 && errno != EEXIST) return fail(std::strerror(errno));
+  return *dir;
 }
 
 }  // namespace vantorel::util::folders

@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <optional>
 
+#include "util/result.h"
+
 namespace vantorel::util::folders {
 
 inline constexpr const char* kAppFolder = "vantorel-local";
@@ -14,5 +16,7 @@ std::optional<std::filesystem::path> home();
 std::optional<std::filesystem::path> xdg_base(const char* var, const char* fallback);
 // $XDG_DATA_HOME/vantorel-local, else ~/.local/share/vantorel-local.
 std::optional<std::filesystem::path> app_data();
+// app_data(), created owner-only (0700) when it is missing; its ancestors as usual.
+[[nodiscard]] Result<std::filesystem::path> make_app_data();
 
 }  // namespace vantorel::util::folders

@@ -39,6 +39,8 @@ struct Transfer {
   bool head_checked = false;  // the final head has been judged
   bool stopped_at_head = false;
   bool cancelled = false;
+  bool too_large = false;
+  uint64_t body_bytes = 0;
   std::exception_ptr thrown;
 
   Head head() const {
@@ -101,6 +103,11 @@ size_t on_header(char* data, size_t size, size_t n, void* user) {
 size_t on_body(char* data, size_t size, size_t n, void* user) {
   auto* t = static_cast<Transfer*>(user);
   if (!t->check_head()) return 0;
+  t->body_bytes += size * n;
+  if (t->req->max_body && t->body_bytes > *t->req->max_body) {
+    t->too_large = true;
+    return 0;
+  }
   try {
     if ((*t->sink)(std::string_view(data, size * n))) return size * n;
     t->cancelled = true;
@@ -144,6 +151,10 @@ Outcome<Head> perform(const Request& req, const BodySink& sink, const HeadSink* 
   if (req.timeout) curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, static_cast<long>(req.timeout->count()));
   if (req.connect_timeout)
     curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(req.connect_timeout->count()));
+  if (req.low_speed) {
+    curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, static_cast<long>(req.low_speed->bytes_per_second));
+    curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, static_cast<long>(req.low_speed->window.count()));
+  }
   if (!req.user_agent.empty()) curl_easy_setopt(c, CURLOPT_USERAGENT, req.user_agent.c_str());
   if (!req.no_proxy.empty()) curl_easy_setopt(c, CURLOPT_NOPROXY, req.no_proxy.c_str());
   if (req.method != "GET") {
@@ -162,6 +173,7 @@ Outcome<Head> perform(const Request& req, const BodySink& sink, const HeadSink* 
   if (code == CURLE_OK) t.check_head();  // an empty body never reached the body callback
   if (t.thrown) std::rethrow_exception(t.thrown);
   if (t.stopped_at_head) return t.head();
+  if (t.too_large) return std::unexpected(Error{Error::Kind::too_large, too_large_text(*req.max_body), true});
   if (t.cancelled) return std::unexpected(cancelled_error());
   if (code == CURLE_OK) return t.head();
   std::string text = errbuf[0] ? std::string(errbuf) : std::string(curl_easy_strerror(code));
@@ -185,6 +197,10 @@ Request json_post(std::string url, std::string body, std::optional<std::chrono::
   return r;
 }
 
+std::string too_large_text(uint64_t max_body) {
+  return fmt::format("the reply is larger than {} MB", max_body >> 20);
+}
+
 std::string Head::status_text() const {
   return reason.empty() ? std::to_string(status) : fmt::format("{} {}", status, reason);
 }
@@ -206,17 +222,27 @@ Outcome<Head> stream(const Request& req, const BodySink& sink, const HeadSink& o
 }
 
 Outcome<Head> stream_lines(const Request& req, const LineSink& sink) {
-  LineSplitter lines(sink);
-  auto head = stream(req, [&](std::string_view piece) { return lines.feed(piece); });
+  // The limit holds for each line: a long stream of short lines is fine.
+  LineSplitter lines(sink, req.max_body);
+  Request whole = req;
+  whole.max_body.reset();
+  auto head = stream(whole, [&](std::string_view piece) { return lines.feed(piece); });
+  if (lines.overflowed()) return std::unexpected(Error{Error::Kind::too_large, too_large_text(*req.max_body), true});
   if (head && head->success() && !lines.finish())
     return std::unexpected(cancelled_error());
   return head;
+}
+
+bool LineSplitter::too_long(size_t length) {
+  overflowed_ = max_line_ && length > *max_line_;
+  return overflowed_;
 }
 
 bool LineSplitter::feed(std::string_view piece) {
   size_t start = 0;
   for (size_t nl; (nl = piece.find('\n', start)) != std::string_view::npos; start = nl + 1) {
     std::string_view part = piece.substr(start, nl - start);
+    if (too_long(pending_.size() + part.size())) return false;
     if (pending_.empty()) {
       if (!emit_line(sink_, part)) return false;
       continue;
@@ -226,6 +252,7 @@ bool LineSplitter::feed(std::string_view piece) {
     pending_.clear();
     if (!emit_line(sink_, line)) return false;
   }
+  if (too_long(pending_.size() + piece.size() - start)) return false;
   pending_.append(piece.substr(start));
   return true;
 }

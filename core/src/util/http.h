@@ -12,6 +12,17 @@
 
 namespace vantorel::util::http {
 
+// The most of a reply body held or passed on unless a request says otherwise: far
+// beyond any answer of a model or a registry, small enough that a runaway peer
+// cannot take the machine's memory.
+inline constexpr uint64_t kMaxBody = uint64_t{16} << 20;
+
+// Below `bytes_per_second` on average for `window`, the transfer is given up.
+struct LowSpeed {
+  uint32_t bytes_per_second = 1;
+  std::chrono::seconds window{60};
+};
+
 struct Request {
   std::string method = "GET";
   std::string url;
@@ -20,6 +31,10 @@ struct Request {
   // Total time from connecting until the body has been read; none = no limit.
   std::optional<std::chrono::milliseconds> timeout;
   std::optional<std::chrono::milliseconds> connect_timeout;
+  std::optional<LowSpeed> low_speed;
+  // Bytes of body (or, streamed by lines, of one line) beyond which the transfer
+  // stops with a too_large error; none = no limit (a download to a file).
+  std::optional<uint64_t> max_body = kMaxBody;
   bool follow_redirects = false;
   std::string user_agent;
   // Hosts reached directly even when the environment names a proxy
@@ -48,6 +63,7 @@ struct Error {
     timeout,
     truncated,  // the body ended before its announced length
     cancelled,  // the body sink asked to stop
+    too_large,  // the body (or one line of it) passed the request's max_body
   };
   Kind kind = Kind::transport;
   std::string text;
@@ -79,16 +95,26 @@ Outcome<Response> send(const Request& req);
 Outcome<Head> stream(const Request& req, const BodySink& sink, const HeadSink& on_head = nullptr);
 Outcome<Head> stream_lines(const Request& req, const LineSink& sink);
 
+// The text of a too_large error: "the reply is larger than 16 MB".
+std::string too_large_text(uint64_t max_body);
+
 // Splits pieces of a body into lines; `finish` hands over a last unterminated line.
+// A line longer than `max_line` stops the splitter (`overflowed` then tells).
 class LineSplitter {
  public:
-  explicit LineSplitter(LineSink sink) : sink_(std::move(sink)) {}
+  explicit LineSplitter(LineSink sink, std::optional<uint64_t> max_line = std::nullopt)
+      : sink_(std::move(sink)), max_line_(max_line) {}
   bool feed(std::string_view piece);
   bool finish();
+  bool overflowed() const { return overflowed_; }
 
  private:
+  bool too_long(size_t length);
+
   LineSink sink_;
+  std::optional<uint64_t> max_line_;
   std::string pending_;
+  bool overflowed_ = false;
 };
 
 }  // namespace vantorel::util::http

@@ -37,10 +37,14 @@ bool nested_deeper_than(std::string_view text, size_t limit) {
 Result<Json> parse_json(std::string_view text) {
   if (nested_deeper_than(text, kMaxJsonDepth))
     return fail(fmt::format("JSON nested deeper than {} levels", kMaxJsonDepth));
+  // The parser's own text ("[json.exception.parse_error.101] …") is not for the
+  // user: only where it went wrong is kept.
   try {
     return Json::parse(text.begin(), text.end());
-  } catch (const Json::exception& e) {
-    return fail(e.what());
+  } catch (const Json::parse_error& e) {
+    return fail(fmt::format("not valid JSON (at byte {})", e.byte));
+  } catch (const Json::exception&) {
+    return fail("not valid JSON");
   }
 }
 

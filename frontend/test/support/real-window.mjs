@@ -8,7 +8,7 @@
 // Needs Xvfb, WebKitWebDriver and VT_BUILD_DIR (the build folder: the application and
 // standin-runtime/).
 import { spawn } from 'node:child_process';
-import { cp, mkdtemp, readFile, readdir, rm, writeFile } from 'node:fs/promises';
+import { cp, mkdtemp, readdir, readFile, rm, stat, writeFile } from 'node:fs/promises';
 import { existsSync } from 'node:fs';
 import net from 'node:net';
 import { tmpdir } from 'node:os';
@@ -104,12 +104,25 @@ async function startDisplay() {
   }
 }
 
+// The record a finished set-up writes beside the runtime: every file with its size.
+async function recordRuntime(runtime) {
+  const files = {};
+  for (const entry of await readdir(runtime, { recursive: true, withFileTypes: true })) {
+    if (!entry.isFile()) continue;
+    const file = path.join(entry.parentPath ?? entry.path, entry.name);
+    files[path.relative(runtime, file)] = (await stat(file)).size;
+  }
+  await writeFile(`${runtime}.record.json`, JSON.stringify({ archive: '', files }));
+}
+
 // Scratch folders: data, and a cache whose engine folder already holds the stand-in runtime.
 async function scratchFolders(rules, modelPort) {
   const root = await mkdtemp(path.join(tmpdir(), 'vt-window-'));
   const data = path.join(root, 'data');
   const cache = path.join(root, 'cache');
-  await cp(standinRuntime(), path.join(cache, APP_NAME, 'engine', 'ollama-rt'), { recursive: true });
+  const runtime = path.join(cache, APP_NAME, 'engine', 'ollama-rt');
+  await cp(standinRuntime(), runtime, { recursive: true });
+  await recordRuntime(runtime);
   const rulesFile = path.join(root, 'rules.json');
   await writeFile(rulesFile, JSON.stringify(rules));
   return {

@@ -25,6 +25,17 @@ Child& Child::operator=(Child&& other) noexcept {
 
 bool Child::kill() const { return pid_ > 0 && ::kill(pid_, SIGKILL) == 0; }
 
+std::optional<int> Child::ended() {
+  if (pid_ <= 0) return std::nullopt;
+  int status = 0;
+  pid_t got = 0;
+  while ((got = waitpid(pid_, &status, WNOHANG)) < 0 && errno == EINTR) {
+  }
+  if (got != pid_) return std::nullopt;
+  pid_ = -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
 namespace {
 
 struct Actions {

@@ -23,6 +23,9 @@ class Child {
   pid_t pid() const { return pid_; }
   // Sends SIGKILL; false when there is no such child any more.
   bool kill() const;
+  // Once the child has ended: its exit status (-1 when a signal ended it); it is then
+  // reaped and this handle owns nothing. Nothing while it runs.
+  std::optional<int> ended();
 
  private:
   pid_t pid_ = -1;

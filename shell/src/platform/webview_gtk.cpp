@@ -218,6 +218,7 @@ void on_destroy(GtkWidget*, gpointer) {
 [[nodiscard]] Status place_window(GtkWindow* window, const char* text) {
   auto message = util::parse_json(text ? text : "");
   if (!message || !message->is_object()) return fail("malformed window request");
+  if (!from_app_page(*message)) return fail("refused: not from the application's page");
   const std::string op = message->value("op", "");
   const bool size = op == "size";
   if (!size && op != "position") return fail("unknown window operation");

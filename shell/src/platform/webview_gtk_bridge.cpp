@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <random>
+
 #include "args.h"
 #include "assets.h"
 #include "platform/webview_gtk_main_loop.h"
@@ -22,6 +24,26 @@ void run_in_page(std::string script) {
       webkit_web_view_evaluate_javascript(view, script.c_str(), static_cast<gssize>(script.size()), nullptr, nullptr,
                                           nullptr, nullptr, nullptr);
   });
+}
+
+constexpr std::string_view kTokenMark = "__VT_BRIDGE_TOKEN__";
+constexpr const char* kAppPage = "app://localhost/";
+
+// A secret of this run, known only to the bridge script in the top frame.
+const std::string& bridge_token() {
+  static const std::string token = [] {
+    std::random_device rd;
+    std::string t;
+    for (int i = 0; i < 4; ++i) t += fmt::format("{:08x}", rd());
+    return t;
+  }();
+  return token;
+}
+
+std::string bridge_with_token() {
+  std::string script(assets::bridge_script());
+  if (size_t at = script.find(kTokenMark); at != std::string::npos) script.replace(at, kTokenMark.size(), bridge_token());
+  return script;
 }
 
 // A pending reply to one command, kept with the message's own JS context (reply
@@ -72,6 +94,11 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMess
     answer(pending, fail("malformed command message"));
     return TRUE;
   }
+  if (!from_app_page(*message)) {
+    diag::line("bridge", "refused a command from outside the application's page");
+    answer(pending, fail("refused: not from the application's page"));
+    return TRUE;
+  }
   std::string cmd = (*message)["cmd"].get<std::string>();
   Json args = message->value("args", Json::object());
   bridge->handler(bridge->app, *bridge->state, cmd, args, [pending](commands::Answer a) {
@@ -93,12 +120,21 @@ std::shared_ptr<const AppSink> window_sink() {
   return sink;
 }
 
+bool from_app_page(const Json& message) {
+  auto token = message.find("token");
+  if (token == message.end() || !token->is_string() || token->get<std::string>() != bridge_token()) return false;
+  WebKitWebView* view = current_view();
+  const char* uri = view ? webkit_web_view_get_uri(view) : nullptr;
+  return uri && g_str_has_prefix(uri, kAppPage);
+}
+
 void attach_view(WebKitWebView* view) { current_view() = view; }
 
 void detach_view() { current_view() = nullptr; }
 
 void install_bridge(WebKitUserContentManager* ucm, InvokeHandler handler, App app, const State& state) {
-  WebKitUserScript* script = webkit_user_script_new(assets::bridge_script().data(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+  const std::string source = bridge_with_token();
+  WebKitUserScript* script = webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                                     WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
   webkit_user_content_manager_add_script(ucm, script);
   webkit_user_script_unref(script);

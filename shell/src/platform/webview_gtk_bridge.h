@@ -17,6 +17,10 @@ std::shared_ptr<const AppSink> window_sink();
 void attach_view(WebKitWebView* view);
 void detach_view();
 
+// A message of the page's own bridge: it carries this run's token and the window
+// shows the application's page (not another origin the main frame was taken to).
+bool from_app_page(const Json& message);
+
 // Injects the bridge script into every page and routes its commands to handler.
 void install_bridge(WebKitUserContentManager* ucm, InvokeHandler handler, App app, const State& state);
 

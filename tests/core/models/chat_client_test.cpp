@@ -264,6 +264,28 @@ TEST(llm_chat, ALineThatIsNotUtf8EndsTheStream) {
   EXPECT_EQ(p.got, std::vector<std::string>{"{"});
 }
 
+TEST(llm_chat, RepliesBeyondSixteenMegabytesAreRefused) {
+  // One whole reply of 17 MB, and a stream of 1 MB pieces past 16 MB in all.
+  const std::string filler(1 << 20, 'a');
+  LoopbackServer srv;
+  srv.server.Post("/api/chat", [&](const httplib::Request& req, httplib::Response& res) {
+    if (req.body.find("\"stream\":true") == std::string::npos) {
+      res.set_content("{\"message\":{\"content\":\"" + std::string(17 << 20, 'a') + "\"}}", "application/json");
+      return;
+    }
+    std::string body;
+    for (int i = 0; i < 17; ++i) body += "{\"message\":{\"content\":\"" + filler + "\"}}\n";
+    res.set_content(body, "application/x-ndjson");
+  });
+  srv.start();
+  auto cfg = cfg_for(srv.url());
+  EXPECT_EQ(error_of(llm::chat_json(cfg, user("q"))), "VLM response parse: the reply is larger than 16 MB");
+  Pieces p;
+  EXPECT_EQ(error_of(llm::chat_json_streamed(cfg, user("q"), p.channel())),
+            "LLM stream: the reply is larger than 16 MB");
+  EXPECT_EQ(p.got.size(), 16u);  // the piece that passes the cap is not shown
+}
+
 TEST(llm_chat, AModelTheServerLacksAndNoServerAtAll) {
   ModelStandin s(json{{"models", json::array()}});
   auto cfg = cfg_for(s.url());

@@ -28,10 +28,11 @@ TEST(Json, DumpNeverThrowsOnBadUtf8) {
 
 TEST(Json, ParseErrorsAsText) {
   EXPECT_TRUE(u::parse_json("{\"a\":1}"));
+  // Where it went wrong, in words of ours, not the parser's.
   auto bad = u::parse_json("{\"a\":");
   ASSERT_FALSE(bad);
-  EXPECT_FALSE(bad.error().empty());
-  EXPECT_FALSE(u::parse_json(""));
+  EXPECT_EQ(bad.error(), "not valid JSON (at byte 6)");
+  EXPECT_EQ(u::parse_json("").error(), "not valid JSON (at byte 1)");
 }
 
 TEST(Json, OmittedMembersAndNulls) {

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <fstream>
 #include <thread>
 
@@ -51,8 +53,27 @@ class download_http : public ::testing::Test {
       });
     });
     s.Get("/moved", [](const auto&, auto& res) { res.set_redirect("/text"); });
+    // The head and one byte, then nothing until the test ends.
+    s.Get("/stall", [this](const auto&, auto& res) {
+      res.set_chunked_content_provider("text/plain", [this](size_t offset, httplib::DataSink& sink) {
+        if (offset == 0) return sink.write("x", 1);
+        std::unique_lock lock(mu);
+        ended.wait(lock, [&] { return done; });
+        return false;
+      });
+    });
     srv.start();
   }
+  void TearDown() override {
+    {
+      std::lock_guard lock(mu);
+      done = true;
+    }
+    ended.notify_all();
+  }
+  std::mutex mu;
+  std::condition_variable ended;
+  bool done = false;
   LoopbackServer srv;
 };
 
@@ -131,6 +152,32 @@ TEST_F(download_http, FailuresByKind) {
   EXPECT_EQ(refused.error().kind, http::Error::Kind::transport);
   EXPECT_FALSE(refused.error().after_head);
   EXPECT_FALSE(refused.error().text.empty());
+}
+
+TEST_F(download_http, BodiesAndLinesBeyondTheCapStop) {
+  auto whole = http::send({.url = srv.url("/text"), .max_body = 4});
+  ASSERT_FALSE(whole);
+  EXPECT_EQ(whole.error().kind, http::Error::Kind::too_large);
+  EXPECT_TRUE(http::send({.url = srv.url("/text"), .max_body = 5}));
+  EXPECT_EQ(http::too_large_text(http::kMaxBody), "the reply is larger than 16 MB");
+
+  // By lines the cap is per line: "{"a":1}" is the first line longer than 6 bytes.
+  std::vector<std::string> lines;
+  auto streamed = http::stream_lines({.url = srv.url("/lines"), .max_body = 6}, [&](std::string_view l) {
+    lines.emplace_back(l);
+    return true;
+  });
+  ASSERT_FALSE(streamed);
+  EXPECT_EQ(streamed.error().kind, http::Error::Kind::too_large);
+  EXPECT_EQ(lines, std::vector<std::string>{"one"});
+}
+
+TEST_F(download_http, AStalledBodyFailsAtTheLowSpeedLimit) {
+  // No overall time-out: only the low-speed limit ends this transfer.
+  auto stalled = http::send({.url = srv.url("/stall"), .low_speed = http::LowSpeed{1, 1s}});
+  ASSERT_FALSE(stalled);
+  EXPECT_EQ(stalled.error().kind, http::Error::Kind::timeout);
+  EXPECT_TRUE(stalled.error().after_head);
 }
 
 TEST_F(download_http, RedirectsOnlyWhenAsked) {

@@ -196,6 +196,17 @@ TEST(command_kinds, BlockingWorkThatThrowsIsAModelTaskFailure) {
   auto a = answer.get_future().get();
   ASSERT_FALSE(a);
   EXPECT_EQ(a.error(), "model task failed: out of memory");
+
+  // The JSON library's own text goes to the log, not into the answer.
+  std::promise<Answer> typed;
+  testing::internal::CaptureStderr();
+  pools::run_off_main([]() -> Answer { return Json(5).get<std::string>(); },
+                      [&](Answer r) { typed.set_value(std::move(r)); });
+  auto t = typed.get_future().get();
+  std::string log = testing::internal::GetCapturedStderr();
+  ASSERT_FALSE(t);
+  EXPECT_EQ(t.error(), "model task failed: a record held a value of an unexpected kind");
+  EXPECT_NE(log.find("[shell] [json.exception.type_error.302]"), std::string::npos) << log;
 }
 
 }  // namespace

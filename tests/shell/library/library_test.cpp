@@ -225,6 +225,27 @@ TEST_F(library_disk, AFailedSaveKeepsTheEarlierRecordWhole) {
   EXPECT_EQ(names_in(entry("r.pdf:1")), std::vector<std::string>{"analysis.json"});
 }
 
+// What a save cut short leaves goes at the next start; everything else stays. The
+// data folder is created owner-only.
+TEST_F(library_disk, StaleTemporaryFilesGoAtStartAndTheFolderIsPrivate) {
+  mode_t old = umask(0);
+  save_analysis("t.pdf:1", "{}");
+  umask(old);
+  const fs::path data = lib().parent_path();
+  struct stat st {};
+  ASSERT_EQ(stat(data.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0700u);
+
+  write_text(entry("t.pdf:1") / "analysis.json.tmp-0123456789abcdef", "{\"half");
+  write_text(entry("t.pdf:1") / "doc.pdf.tmp-fedcba9876543210", "%PDF");
+  write_text(data / "api-keys.json.tmp-00000000000000aa", "{");
+  write_text(entry("t.pdf:1") / "notes.tmp-short", "kept: not one of ours");
+  write_text(data / "api-keys.json", "{}");
+  remove_stale_temporaries();
+  EXPECT_EQ(names_in(entry("t.pdf:1")), (std::vector<std::string>{"analysis.json", "notes.tmp-short"}));
+  EXPECT_EQ(names_in(data), (std::vector<std::string>{"api-keys.json", "library"}));
+}
+
 TEST_F(library_disk, AStoreThatCannotWriteIsReported) {
   write_text(lib() / key_hash("blocked.pdf:1"), "a file where the entry folder goes");
   testing::internal::CaptureStderr();

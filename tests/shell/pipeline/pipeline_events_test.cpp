@@ -180,7 +180,7 @@ TEST_P(pipeline_guard, TurnsAnEscapedExceptionIntoOneErrorEvent) {
   EXPECT_NE(err.find("[pipeline] panic while analysing: " + message + "\n"), std::string::npos) << err;
   auto events = host.events();
   ASSERT_EQ(names(events), std::vector<std::string>{"error"});
-  EXPECT_EQ(events[0].payload, (Json{{"message", "This PDF could not be analysed (" + message + ")"}}));
+  EXPECT_EQ(events[0].payload, (Json{{"message", kPanicMessage}}));
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -31,7 +31,7 @@ std::string slurp(const fs::path& p) {
   return {std::istreambuf_iterator<char>(in), {}};
 }
 
-class engine_setup : public ::testing::Test {
+class sidecar_setup : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(fs::exists(vantorel::test::standin_runtime() / "ollama")) << "build the model-standin target first";
@@ -92,6 +92,14 @@ class engine_setup : public ::testing::Test {
     fs::copy(vantorel::test::standin_runtime(), parent / "ollama-rt", fs::copy_options::recursive);
   }
 
+  // A runtime as a finished set-up leaves it in `cache`.
+  fs::path put_in_cache(const fs::path& cache_dir) {
+    copy_runtime_to(cache_dir / "engine");
+    fs::path runtime = cache_dir / "engine" / "ollama-rt";
+    EXPECT_TRUE(sidecar::record_runtime(runtime, ""));
+    return runtime;
+  }
+
   // The status once the model thread has settled (ready or failed).
   static json settled_status() {
     auto until = std::chrono::steady_clock::now() + 20s;
@@ -128,7 +136,7 @@ class engine_setup : public ::testing::Test {
   std::vector<pid_t> others;
 };
 
-TEST_F(engine_setup, FileUrlEndToEnd) {
+TEST_F(sidecar_setup, FileUrlEndToEnd) {
   fs::path archive = build_archive(vantorel::test::standin_runtime().parent_path());
   publish(archive);
   sidecar::run_setup(sidecar::Folders{cache, std::nullopt}, slot, port);
@@ -163,7 +171,7 @@ TEST_F(engine_setup, FileUrlEndToEnd) {
                                              "/api/pull glm-ocr:q8_0"}));
 }
 
-TEST_F(engine_setup, SecondSetupDuringADownloadReturnsAtOnce) {
+TEST_F(sidecar_setup, SecondSetupDuringADownloadReturnsAtOnce) {
   std::string body = slurp(build_archive(vantorel::test::standin_runtime().parent_path()));
   std::mutex mu;
   std::condition_variable cv;
@@ -207,8 +215,8 @@ TEST_F(engine_setup, SecondSetupDuringADownloadReturnsAtOnce) {
   EXPECT_EQ(server_pid() > 0, true);
 }
 
-TEST_F(engine_setup, RuntimeInTheCacheSkipsTheDownload) {
-  copy_runtime_to(cache / "engine");
+TEST_F(sidecar_setup, RuntimeInTheCacheSkipsTheDownload) {
+  put_in_cache(cache);
   setenv("VANTOREL_ENGINE_URL", ("file://" + (dir.path() / "nothing-here.tar.gz").string()).c_str(), 1);
   write_rules(json{{"models", {"gemma4:12b"}}});
   sidecar::run_setup(sidecar::Folders{cache, std::nullopt}, slot, port);
@@ -223,7 +231,7 @@ TEST_F(engine_setup, RuntimeInTheCacheSkipsTheDownload) {
   EXPECT_EQ(server_pid() > 0, true);
 }
 
-TEST_F(engine_setup, ResourceFolderWithASpaceIsCopiedOnce) {
+TEST_F(sidecar_setup, ResourceFolderWithASpaceIsCopiedOnce) {
   fs::path resources = dir.path() / "Vantorel Doriv" / "Resources";
   copy_runtime_to(resources);
   write_rules(json{{"models", {"gemma4:12b", "glm-ocr:q8_0"}}});
@@ -244,7 +252,7 @@ TEST_F(engine_setup, ResourceFolderWithASpaceIsCopiedOnce) {
   EXPECT_EQ(exe_of(server_pid()), fs::weakly_canonical(cache / "engine" / "ollama-rt" / "ollama"));
 }
 
-TEST_F(engine_setup, ResourceFolderWithoutSpaceIsUsedInPlace) {
+TEST_F(sidecar_setup, ResourceFolderWithoutSpaceIsUsedInPlace) {
   fs::path resources = dir.path() / "resources";
   copy_runtime_to(resources);
   write_rules(json{{"models", {"gemma4:12b", "glm-ocr:q8_0"}}});
@@ -254,8 +262,8 @@ TEST_F(engine_setup, ResourceFolderWithoutSpaceIsUsedInPlace) {
   EXPECT_EQ(exe_of(server_pid()), fs::weakly_canonical(resources / "ollama-rt" / "ollama"));
 }
 
-TEST_F(engine_setup, ListenersOnThePort) {
-  copy_runtime_to(cache / "engine");
+TEST_F(sidecar_setup, ListenersOnThePort) {
+  put_in_cache(cache);
   write_rules(json{{"models", {"gemma4:12b", "glm-ocr:q8_0"}}});
   auto listen_with = [&](const fs::path& program) {
     auto child = vantorel::process::spawn(program.string(), {"serve"}, {{"OLLAMA_HOST", "127.0.0.1:" + std::to_string(port)}});
@@ -288,9 +296,9 @@ TEST_F(engine_setup, ListenersOnThePort) {
   EXPECT_TRUE(sidecar::port_open(port));
 }
 
-TEST_F(engine_setup, AFailedPullShowsItsError) {
+TEST_F(sidecar_setup, AFailedPullShowsItsError) {
   write_rules(json{{"pull", {{"gemma4:12b", {{"error", "pull model manifest: file does not exist"}}}}}});
-  copy_runtime_to(cache / "engine");
+  put_in_cache(cache);
   sidecar::run_setup(sidecar::Folders{cache, std::nullopt}, slot, port);
   json s = settled_status();
   EXPECT_EQ(s["error"], "pull model manifest: file does not exist");
@@ -298,7 +306,7 @@ TEST_F(engine_setup, AFailedPullShowsItsError) {
   EXPECT_EQ(s["ollama"], true);
 }
 
-TEST_F(engine_setup, FailuresBeforeTheServer) {
+TEST_F(sidecar_setup, FailuresBeforeTheServer) {
   LoopbackServer srv;
   srv.server.Get("/gone", [](const auto&, httplib::Response& res) { res.status = 404; });
   srv.start();
@@ -313,6 +321,7 @@ TEST_F(engine_setup, FailuresBeforeTheServer) {
   fs::path broken = dir.path() / "broken-cache";
   copy_runtime_to(broken / "engine");
   std::ofstream(broken / "engine" / "ollama-rt" / "ollama", std::ios::trunc) << "not a program";
+  ASSERT_TRUE(sidecar::record_runtime(broken / "engine" / "ollama-rt", ""));
 
   struct Case {
     std::optional<fs::path> cache;
@@ -337,13 +346,65 @@ TEST_F(engine_setup, FailuresBeforeTheServer) {
     EXPECT_FALSE(sidecar::state()->running.load());
     EXPECT_TRUE(slot.drain().empty());
     EXPECT_FALSE(fs::exists(cache / "sidecar.tar.gz"));
+    // Nothing half made stays, and a runtime that failed is not trusted again.
+    EXPECT_FALSE(fs::exists(cache / "engine" / "ollama-rt"));
+    if (c.cache) {
+      EXPECT_FALSE(fs::exists(*c.cache / "engine" / "ollama-rt.record.json")) << c.error;
+    }
+    std::error_code ec;
+    for (fs::directory_iterator it(cache / "engine", ec), end; !ec && it != end; it.increment(ec))
+      ADD_FAILURE() << "left behind: " << it->path();
   }
+}
+
+// A runtime cut short, or one half unpacked when the set-up was stopped, is fetched
+// again; so is one whose server ends as soon as it starts, at the next set-up.
+TEST_F(sidecar_setup, ADamagedRuntimeIsReplaced) {
+  fs::path archive = build_archive(vantorel::test::standin_runtime().parent_path());
+  publish(archive);
+  write_rules(json{{"models", {"gemma4:12b", "glm-ocr:q8_0"}}});
+  const fs::path runtime = cache / "engine" / "ollama-rt";
+  const auto server_size = fs::file_size(vantorel::test::standin_runtime() / "ollama");
+  auto fetched_again = [&](const char* what) {
+    sidecar::run_setup(sidecar::Folders{cache, std::nullopt}, slot, port);
+    EXPECT_EQ(sidecar::state()->error(), std::nullopt) << what;
+    EXPECT_EQ(sidecar::state()->engine_done.load(), fs::file_size(archive)) << what;
+    EXPECT_EQ(fs::file_size(runtime / "ollama"), server_size) << what;
+    EXPECT_TRUE(sidecar::runtime_intact(runtime, fetch_digest(archive))) << what;
+    EXPECT_FALSE(fs::exists(cache / "engine" / ".staging-x1y2z3")) << what;
+    EXPECT_GT(server_pid(), 0) << what;
+    // The model thread is done with this server before it is stopped.
+    EXPECT_EQ(settled_status()["modelReady"], true) << what;
+    for (auto& c : slot.drain()) stop(c.pid());
+    sidecar::state()->engine_done.store(0);
+  };
+
+  put_in_cache(cache);
+  fs::resize_file(runtime / "ollama", server_size / 2);
+  fetched_again("a server cut short");
+
+  fs::remove(sidecar::record_path(runtime));
+  fs::create_directories(cache / "engine" / ".staging-x1y2z3" / "ollama-rt");
+  fetched_again("an unpack that never finished");
+
+  ASSERT_TRUE(sidecar::record_runtime(runtime, "0000"));
+  fetched_again("a runtime of another release");
+
+  // A server that ends at once is reported as such, and replaced at the next set-up.
+  fs::remove(runtime / "ollama");
+  std::ofstream(runtime / "ollama") << "#!/bin/sh\nexit 3\n";
+  fs::permissions(runtime / "ollama", fs::perms::owner_all);
+  ASSERT_TRUE(sidecar::record_runtime(runtime, fetch_digest(archive)));
+  sidecar::run_setup(sidecar::Folders{cache, std::nullopt}, slot, port);
+  EXPECT_EQ(sidecar::state()->error(), "the analysis engine could not be started: it ended at once (status 3)");
+  EXPECT_TRUE(slot.drain().empty());
+  fetched_again("a server that did not start");
 }
 
 // Left-over runners of this runtime are ended; programs that merely look like them survive:
 // the same program under another folder, a folder whose name extends the runtime's, and a
 // process that carries the runner's path in its arguments.
-TEST(orphan_runners, OnlyProcessesOfThisRuntimeAreEnded) {
+TEST(sidecar_orphan_runners, OnlyProcessesOfThisRuntimeAreEnded) {
   TempDir dir("vt-orphans");
   const fs::path runtime = dir.path() / "ollama-rt";
   auto runner_in = [&](const fs::path& root) {

@@ -69,24 +69,47 @@ TEST(utility_exports_names, NamesNeverLeaveTheFolderOrHide) {
       {"\u00a0..\u2003notes.md\u3000", "notes.md"},
       {"Vantorel Report - smith-2024.html", "Vantorel Report - smith-2024.html"},
       {"résumé..txt", "résumé..txt"},
+      {"report\u202Etxt.exe", "reporttxt.exe"},
+      {"\u2066a\u2069\u200Fb\u061C.txt", "ab.txt"},
+      {"line\nbreak\ttab\x7F\u0085.txt", "linebreaktab.txt"},
   };
   for (const auto& [name, expected] : cases) EXPECT_EQ(exports::file_name(name), expected) << name;
+  EXPECT_EQ(exports::numbered_name("x.txt", 2), "x (2).txt");
+  EXPECT_EQ(exports::numbered_name("a.b.html", 1), "a.b (1).html");
+  EXPECT_EQ(exports::numbered_name("notes", 3), "notes (3)");
 }
 
-TEST_F(utility_exports, WritesInDownloadsAndTheSameNameReplaces) {
+TEST_F(utility_exports, WritesInDownloadsAndATakenNameGetsANumber) {
   fs::path downloads = use_downloads();
   auto first = host_.call("save_export", Json{{"name", "../../x.txt"}, {"contents", "first version, longer"}});
   ASSERT_TRUE(first) << first.error();
   EXPECT_EQ(*first, (downloads / "x.txt").string());
-  auto second = host_.call("save_export", Json{{"name", "x.txt"}, {"contents", "second"}});
-  ASSERT_TRUE(second) << second.error();
-  EXPECT_EQ(*second, *first);
-  EXPECT_EQ(slurp(downloads / "x.txt"), "second");
-  EXPECT_EQ(std::distance(fs::directory_iterator(downloads), fs::directory_iterator()), 1);
+  for (const char* expected : {"x (1).txt", "x (2).txt"}) {
+    auto again = host_.call("save_export", Json{{"name", "x.txt"}, {"contents", "again"}});
+    ASSERT_TRUE(again) << again.error();
+    EXPECT_EQ(*again, (downloads / expected).string());
+    EXPECT_EQ(slurp(downloads / expected), "again");
+  }
+  EXPECT_EQ(slurp(downloads / "x.txt"), "first version, longer");
 
   auto unnamed = host_.call("save_export", Json{{"name", "/"}, {"contents", "{}"}});
   ASSERT_TRUE(unnamed) << unnamed.error();
   EXPECT_EQ(*unnamed, (downloads / "vantorel-export.txt").string());
+}
+
+TEST_F(utility_exports, NeverWritesThroughALink) {
+  fs::path downloads = use_downloads();
+  fs::path outside = home() / "bashrc";
+  std::ofstream(outside) << "mine";
+  fs::create_symlink(outside, downloads / "report.html");
+  fs::create_symlink(home() / "not-yet", downloads / "notes.md");  // dangling: a write would create it
+  for (const char* name : {"report.html", "notes.md"}) {
+    auto saved = host_.call("save_export", Json{{"name", name}, {"contents", "export"}});
+    ASSERT_TRUE(saved) << saved.error();
+    EXPECT_EQ(*saved, (downloads / exports::numbered_name(name, 1)).string());
+  }
+  EXPECT_EQ(slurp(outside), "mine");
+  EXPECT_FALSE(fs::exists(home() / "not-yet"));
 }
 
 TEST_F(utility_exports, WithoutADownloadsFolderTheHomeFolderServes) {
@@ -187,9 +210,9 @@ TEST_F(utility_links, AHandlerThatCannotStartIsReported) {
   EXPECT_EQ(a.error(), "could not open the browser: No such file or directory");
 }
 
-using utility_keys = UtilityTest;
+using api_keys = UtilityTest;
 
-TEST_F(utility_keys, SavedKeysAreTrimmedOwnerOnlyAndReportedOnlyAsSet) {
+TEST_F(api_keys, SavedKeysAreTrimmedOwnerOnlyAndReportedOnlyAsSet) {
   mode_t old = umask(0);  // even a umask that takes nothing away leaves the file private
   auto a = host_.call("save_api_key", Json{{"service", "openalex"}, {"key", "  sk-1234 \n"}});
   umask(old);
@@ -206,9 +229,10 @@ TEST_F(utility_keys, SavedKeysAreTrimmedOwnerOnlyAndReportedOnlyAsSet) {
   EXPECT_EQ(slurp(key_file()), "{\n  \"semanticScholar\": \"s2\"\n}\n");
   auto folder = key_file().parent_path();
   EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1) << "a temporary file stayed";
+  EXPECT_EQ(mode_of(folder), 0700u);  // created private whatever the umask
 }
 
-TEST_F(utility_keys, AnExistingFileIsMadePrivateAndKeepsOtherMembers) {
+TEST_F(api_keys, AnExistingFileIsMadePrivateAndKeepsOtherMembers) {
   fs::create_directories(key_file().parent_path());
   std::ofstream(key_file()) << R"({"crossrefMailto": "me@example.org", "openalex": "old"})";
   fs::permissions(key_file(), fs::perms(0644));
@@ -216,17 +240,25 @@ TEST_F(utility_keys, AnExistingFileIsMadePrivateAndKeepsOtherMembers) {
   EXPECT_EQ(slurp(key_file()), "{\n  \"crossrefMailto\": \"me@example.org\",\n  \"openalex\": \"new\"\n}\n");
   EXPECT_EQ(mode_of(key_file()), 0600u);
 
-  std::ofstream(key_file()) << "[1, 2]";  // not an object: replaced
-  ASSERT_TRUE(host_.call("save_api_key", Json{{"service", "semanticScholar"}, {"key", "k"}}));
-  EXPECT_EQ(slurp(key_file()), "{\n  \"semanticScholar\": \"k\"\n}\n");
+  // A file that is not an object, or not JSON at all, is kept aside, private, not lost.
+  fs::path aside = key_file();
+  aside += ".bad";
+  for (const std::string text : {"[1, 2]", "{\"openalex\": \"sk-by-hand\",,}"}) {
+    std::ofstream(key_file()) << text;
+    fs::permissions(key_file(), fs::perms(0644));
+    ASSERT_TRUE(host_.call("save_api_key", Json{{"service", "semanticScholar"}, {"key", "k"}}));
+    EXPECT_EQ(slurp(key_file()), "{\n  \"semanticScholar\": \"k\"\n}\n");
+    EXPECT_EQ(slurp(aside), text);
+    EXPECT_EQ(mode_of(aside), 0600u);
+  }
 }
 
-TEST_F(utility_keys, RemovingAKeyFromNoFileWritesAnEmptyObject) {
+TEST_F(api_keys, RemovingAKeyFromNoFileWritesAnEmptyObject) {
   ASSERT_TRUE(host_.call("save_api_key", Json{{"service", "openalex"}, {"key", ""}}));
   EXPECT_EQ(slurp(key_file()), "{}\n");
 }
 
-TEST_F(utility_keys, UnknownServicesAreRefusedWithoutWriting) {
+TEST_F(api_keys, UnknownServicesAreRefusedWithoutWriting) {
   for (const char* service : {"OpenAlex", "semanticscholar", "crossref", ""}) {
     auto a = host_.call("save_api_key", Json{{"service", service}, {"key", "secret-value"}});
     ASSERT_FALSE(a) << service;
@@ -235,7 +267,7 @@ TEST_F(utility_keys, UnknownServicesAreRefusedWithoutWriting) {
   EXPECT_FALSE(fs::exists(key_file()));
 }
 
-TEST_F(utility_keys, TheEnvironmentComesFirstEvenWhenBlank) {
+TEST_F(api_keys, TheEnvironmentComesFirstEvenWhenBlank) {
   ASSERT_TRUE(host_.call("save_api_key", Json{{"service", "openalex"}, {"key", "file-key"}}));
   setenv("VANTOREL_OPENALEX_KEY", "  ", 1);
   setenv("VANTOREL_S2_KEY", "env-key", 1);
@@ -247,7 +279,7 @@ TEST_F(utility_keys, TheEnvironmentComesFirstEvenWhenBlank) {
   EXPECT_EQ((*removed)["semanticScholar"], true);  // still set by its variable
 }
 
-TEST_F(utility_keys, KeysWithoutAnyFileOrVariable) {
+TEST_F(api_keys, KeysWithoutAnyFileOrVariable) {
   auto a = host_.call("online_services");
   ASSERT_TRUE(a) << a.error();
   EXPECT_EQ(*a, (Json{{"keys", {{"openalex", false}, {"semanticScholar", false}}}, {"openalexSpentUntil", nullptr}}));

@@ -38,6 +38,26 @@ TEST_F(window_e2e, LoadsThePageAndRoundTripsACommand) {
   EXPECT_NE(refused[1].get<std::string>().find("\"generation\""), std::string::npos) << refused[1];
 }
 
+// Only the bridge script holds this run's token: a message posted to the handlers
+// directly, as any frame of the page could, is refused and runs nothing.
+using window_bridge = window_e2e;
+
+TEST_F(window_bridge, MessagesWithoutItsTokenAreRefused) {
+  Json r = run(R"JS(
+    const h = window.webkit.messageHandlers;
+    const post = (handler, message) => handler.postMessage(JSON.stringify(message))
+      .then(a => 'answered: ' + JSON.stringify(a), e => e.message);
+    Promise.all([
+      post(h.ipc, { cmd: 'engine_status', args: {} }),
+      post(h.ipc, { cmd: 'engine_status', args: {}, token: '0123456789abcdef0123456789abcdef' }),
+      post(h.vtwindow, { op: 'size', a: 900, b: 640 }),
+      window.vtBridge.invoke('engine_status').then(s => 'answered: ' + s.parser, e => e.message),
+    ]).then(done);
+  )JS");
+  EXPECT_EQ(r, Json::parse(R"(["refused: not from the application's page", "refused: not from the application's page",
+    "refused: not from the application's page", "answered: 148"])")) << r;
+}
+
 TEST_F(window_e2e, ByteArraysAndEventsCrossTheBridge) {
   // Five MB go up in two parts; a file that is not a PDF ends its run with "error".
   Json seen = run(R"JS(

@@ -9,7 +9,7 @@
 #include <span>
 
 #include "native/furniture.h"
-#include "native/lines/columns.h"
+#include "native/byline/page_lines.h"
 #include "native/text/text.h"
 #include "util/debug_form.h"
 #include "util/diag.h"
@@ -27,8 +27,7 @@ constexpr std::string_view kConnectives[] = {"&", "and", "for", "the", "of", "de
 
 // A page's lines, columns assigned; without page furniture when `clean`.
 std::vector<Line> page_lines(const lines::PageRuns& p, bool clean) {
-  std::vector<Line> out = p.runs ? lines::lines_of_page(p.page, *p.runs) : std::vector<Line>{};
-  lines::assign_columns(out);
+  std::vector<Line> out = column_lines(p.page, p.runs);
   if (clean) furniture::drop_furniture_lines(out);
   return out;
 }

@@ -114,6 +114,10 @@ KeyList parse_letter_keys(std::string_view text, uint32_t max) {
   return keys;
 }
 
+std::string letter_key(uint32_t n) {
+  return std::string((n - 1) / 26 + 1, static_cast<char>('a' + (n - 1) % 26));
+}
+
 size_t letters(std::string_view text) {
   size_t n = 0;
   util::for_each_char(text, [&](char32_t c, size_t, size_t) { n += util::is_alphabetic(c) ? 1 : 0; });

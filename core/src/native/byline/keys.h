@@ -15,6 +15,8 @@ using KeyList = std::optional<std::vector<uint32_t>>;
 KeyList parse_digit_keys(std::string_view text, uint32_t max);
 // Letter keys: a = 1 ... z = 26, aa = 27 ...; none when any exceeds `max`.
 KeyList parse_letter_keys(std::string_view text, uint32_t max);
+// The printed form of a letter key n >= 1: "a" ... "z", "aa" = 27, "bb" = 28, ...
+std::string letter_key(uint32_t n);
 // The number of alphabetic characters.
 size_t letters(std::string_view text);
 bool is_credential(std::string_view word);

@@ -3,6 +3,8 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <cmath>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -13,6 +15,7 @@
 #include "native/byline/block.h"
 #include "native/byline/mod.h"
 #include "native/byline/pieces.h"
+#include "pdf/soft_hyphen.h"
 #include "util/debug_form.h"
 #include "util/diag.h"
 #include "util/numbers.h"
@@ -290,6 +293,36 @@ std::optional<parsed::Byline> grid(const std::vector<std::string>& texts) {
   return assemble(std::move(pairs));
 }
 
+
+// The pieces of a line from the runs on it, split where the gap to the previous run exceeds 0.05.
+std::vector<std::string> line_pieces(const Line& l, const std::vector<pdf::TextRun>& runs) {
+  std::vector<const pdf::TextRun*> on;
+  for (const pdf::TextRun& r : runs)
+    if (std::fabs(r.t - l.y) < 0.004f && r.l >= l.x0 - 0.01f && r.l + r.w <= l.x1 + 0.01f) on.push_back(&r);
+  std::ranges::stable_sort(on, {}, [](const pdf::TextRun* r) { return r->l; });
+  std::vector<std::string> raw(1);
+  for (size_t i = 0; i < on.size(); ++i) {
+    if (i > 0 && on[i]->l > on[i - 1]->l + on[i - 1]->w + 0.05f) raw.emplace_back();
+    raw.back() += on[i]->text + " ";
+  }
+  std::vector<std::string> out;
+  for (size_t i = 0; i < raw.size(); ++i) {
+    std::string piece = soft_hyphen::heal_joined(util::trim(raw[i]));
+    if (i + 1 < raw.size() || !util::trim(piece).empty()) out.push_back(std::move(piece));
+  }
+  return out;
+}
+
+bool side_by_side_names_line(std::string_view text) {
+  const auto ws = util::words(text);
+  return ws.size() >= 4 && ws.size() <= 12 && text.find_first_of(",:;@0123456789") == std::string_view::npos &&
+         std::ranges::all_of(ws, uppercase_initial);
+}
+
+bool one_short_name(std::string_view piece) {
+  return authors::parse_byline_names(piece).size() == 1 && util::word_count(piece) <= 4;
+}
+
 }  // namespace
 
 std::optional<parsed::Byline> layout_byline(const std::vector<Line>& page, const std::vector<Line>& next) {
@@ -310,6 +343,130 @@ std::optional<parsed::Byline> layout_byline(const std::vector<Line>& page, const
   if (auto b = author_rows(texts)) return b;
   if (auto b = name_with_parenthesis(ls, texts)) return b;
   return grid(texts);
+}
+
+std::optional<parsed::Byline> side_by_side(const std::vector<Line>& page, const std::vector<pdf::TextRun>& runs) {
+  for (size_t i = 0; i < page.size(); ++i) {
+    const Line& l = page[i];
+    if (!(l.y < 0.55f) || !side_by_side_names_line(l.text)) continue;
+    size_t row = i + 1;
+    while (row < page.size() && row <= i + 6 && std::ranges::count(page[row].text, '@') < 2) ++row;
+    if (row >= page.size() || row > i + 6) continue;
+    const size_t n = static_cast<size_t>(std::ranges::count(page[row].text, '@'));
+    const std::vector<std::string> names = line_pieces(l, runs);
+    if (names.size() != n || !std::ranges::all_of(names, one_short_name)) continue;
+    std::vector<std::vector<std::string>> below(n);
+    for (size_t k = i + 1; k < row; ++k) {
+      std::vector<std::string> pieces = line_pieces(page[k], runs);
+      if (pieces.size() != n) continue;
+      for (size_t c = 0; c < n; ++c) below[c].push_back(std::move(pieces[c]));
+    }
+    if (diag::enabled("BYLINE_DEBUG"))
+      diag::raw(fmt::format("  p{}: side-by-side blocks: {}\n", l.page, util::debug_list(names)));
+    std::vector<NamePair> pairs;
+    for (size_t c = 0; c < n; ++c) {
+      std::vector<std::string> insts;
+      if (std::ranges::any_of(below[c], institution_like)) insts.push_back(join(below[c], ", "));
+      pairs.push_back({names[c], std::move(insts)});
+    }
+    return assemble(std::move(pairs));
+  }
+  return std::nullopt;
+}
+
+std::optional<parsed::Byline> ordinal_byline(const std::vector<Line>& page) {
+  static const Regex ordinal_line(R"(^\s*(\d{1,2})(?:\s*[-.)]\s*|\s+)(\p{Lu}.+)$)");
+  static const Regex email_at(R"(\s*[\w.+\-]+@[\w.\-]+\.\w+)");
+  // The one name of a numbered line's name part, or nothing.
+  auto good_name = [](std::string_view part) -> std::optional<std::string> {
+    if (auto m = email_at.search(part); m && m->start() > 0) part = part.substr(0, m->start());
+    const std::string cleaned = block::clean_line(part);
+    auto names = authors::parse_byline_names(cleaned);
+    if (names.size() != 1) return std::nullopt;
+    const size_t words = util::word_count(names[0]);
+    if (words < 2 || words > 5 || block::not_byline(cleaned) || institution_like(cleaned)) return std::nullopt;
+    return names[0];
+  };
+  const bool debug = diag::enabled("BYLINE_DEBUG");
+  uint32_t expected = 1;
+  size_t passed = 0;
+  bool out_of_sequence = false;
+  std::vector<std::string> run, longest;
+  auto end_run = [&] {
+    if (run.size() > longest.size()) longest = run;
+    run.clear();
+    expected = 1;
+    passed = 0;
+  };
+  for (const Line& l : page) {
+    if (!(l.y < 0.85f)) continue;
+    auto m = ordinal_line.search(l.text);
+    std::optional<std::string> name;
+    bool accepted = false;
+    if (m) {
+      name = good_name(m->str(l.text, 2));
+      accepted = name && util::parse_u32(m->str(l.text, 1)) == expected;
+      if (debug)
+        diag::raw(fmt::format("    ordinal candidate {} (expect {}) ok={} :: {}\n", m->str(l.text, 1), expected,
+                              accepted, util::debug_quoted(util::first_chars(m->str(l.text, 2), 60))));
+    }
+    if (accepted) {
+      run.push_back(std::move(*name));
+      ++expected;
+      passed = 0;
+    } else if (run.empty()) {
+      expected = 1;
+    } else if (m && name) {
+      out_of_sequence = true;
+      end_run();
+    } else if (!m && passed < 2 && util::word_count(l.text) <= 4) {
+      ++passed;
+    } else {
+      end_run();
+    }
+  }
+  end_run();
+  if (out_of_sequence || longest.size() < 2) return std::nullopt;
+  if (debug) diag::raw(fmt::format("  ordinal byline: {}\n", util::debug_list(longest)));
+  std::vector<NamePair> pairs;
+  for (std::string& name : longest) pairs.push_back({std::move(name), {}});
+  return assemble(std::move(pairs));
+}
+
+std::optional<std::vector<size_t>> signature_block(const std::vector<Line>& page) {
+  static const Regex signature_name(
+      R"(^\p{Lu}[\p{L}.'’\- ]{2,60}?\s?(?:[a-z](?:,[a-z])*|\d{1,2}(?:,\d{1,2})*)(?:,?[*∗†‡§¶])*$)");
+  static const Regex keyed_line(R"(^(?:[a-z]|\d{1,2})\s?\p{Lu})");
+  std::set<uint8_t> columns;
+  for (const Line& l : page) columns.insert(l.column);
+  for (uint8_t column : columns) {
+    std::vector<size_t> in;
+    float left = 1, right = 0;
+    for (size_t i = 0; i < page.size(); ++i)
+      if (page[i].column == column) {
+        in.push_back(i);
+        left = std::min(left, page[i].x0);
+        right = std::max(right, page[i].x1);
+      }
+    auto signs = [&](const Line& l) {
+      const std::string_view t = util::trim(l.text);
+      return signature_name.test(t) && authors::parse_byline_names(block::clean_line(t)).size() == 1 &&
+             !block::not_byline(t) && l.x0 > left + 0.1f && l.x1 >= right - 0.015f;
+    };
+    for (size_t k = 0; k < in.size();) {
+      if (!signs(page[in[k]])) {
+        ++k;
+        continue;
+      }
+      size_t end = k + 1;
+      while (end < in.size() && signs(page[in[end]]) && page[in[end]].y - page[in[end - 1]].y < 2.5f * page[in[end - 1]].h)
+        ++end;
+      if (end < in.size() && end - k <= 12 && keyed_line.test(util::trim(page[in[end]].text)))
+        return std::vector<size_t>(in.begin() + static_cast<std::ptrdiff_t>(k), in.begin() + static_cast<std::ptrdiff_t>(end));
+      k = end;
+    }
+  }
+  return std::nullopt;
 }
 
 std::optional<parsed::Byline> cover_byline(const pages::Texts& texts) {

@@ -1,6 +1,14 @@
 #include "native/byline/mod.h"
 
+#include <algorithm>
+#include <optional>
 #include <set>
+
+#include "native/byline/affiliations.h"
+#include "native/byline/keys.h"
+#include "native/byline/layouts.h"
+#include "native/byline/page_lines.h"
+#include "native/furniture.h"
 
 #include "util/unicode.h"
 
@@ -27,10 +35,50 @@ std::string institution_key(std::string_view text) {
   return key;
 }
 
+bool with_affiliation(const parsed::Byline& b) {
+  return std::ranges::any_of(b.authors, [](const parsed::RawAuthor& a) { return !a.affiliations.empty(); });
+}
+
+// The signature block of a letter on its last two pages, when it gives an author an affiliation.
+std::optional<parsed::Byline> signature_reading(const pages::Texts& texts, const pages::Runs& runs) {
+  uint32_t last = 0;
+  for (const pages::Text& t : texts) last = std::max(last, t.page);
+  for (const auto& [n, text] : texts) {
+    if (n + 1 < last) continue;
+    std::vector<lines::Line> ls = column_lines(n, pages::runs_on(runs, n));
+    furniture::drop_furniture_lines(ls);
+    auto run = layouts::signature_block(ls);
+    if (!run) continue;
+    parsed::Byline b = read_block(texts, runs, n, text, std::move(ls), std::move(*run));
+    if (with_affiliation(b)) return b;
+  }
+  return std::nullopt;
+}
+
+// The keyed list under an affiliations label, else an unlabelled one at the end.
+std::vector<std::pair<std::string, std::string>> list_away_from_byline(const pages::Runs& runs) {
+  uint32_t first = 1;
+  if (!runs.empty())
+    first = std::ranges::min(runs, {}, [](const lines::PageRuns& p) { return p.page; }).page;
+  std::vector<std::pair<std::string, std::string>> out;
+  const affiliations::KeyedList labelled = affiliations::labelled_list(runs, first);
+  for (const auto& [k, text] : labelled.entries)
+    if (k >= 1 || !labelled.letters) out.emplace_back(labelled.letters ? byline_tokens::letter_key(k) : std::to_string(k), text);
+  if (!labelled.entries.empty()) return out;
+  for (const auto& [k, text] : affiliations::unlabelled_list(runs, first)) out.emplace_back(std::to_string(k), text);
+  return out;
+}
+
 }  // namespace
 
-// Stand-in until the title-page search lands: no author block is read.
-parsed::Byline read(const pages::Texts&, const pages::Runs&) { return {}; }
+parsed::Byline read(const pages::Texts& texts, const pages::Runs& runs) {
+  parsed::Byline b = read_byline(texts, runs);
+  if (b.keyed_affiliations.empty() || !with_affiliation(b)) {
+    if (auto signed_block = signature_reading(texts, runs)) b = std::move(*signed_block);
+  }
+  if (b.keyed_affiliations.empty() && b.affiliations.empty()) b.keyed_affiliations = list_away_from_byline(runs);
+  return b;
+}
 
 parsed::Byline assemble(std::vector<NamePair> pairs) {
   parsed::Byline b;

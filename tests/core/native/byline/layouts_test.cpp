@@ -154,3 +154,127 @@ TEST(BylineLayouts, CoverSheet) {
 }
 
 }  // namespace
+
+namespace {
+
+using native::byline::layouts::ordinal_byline;
+using native::byline::layouts::side_by_side;
+using native::byline::layouts::signature_block;
+
+// Rows of pieces set side by side at x = 0.10, 0.40, 0.70; each row one line over its runs.
+struct SideBySide {
+  std::vector<native::lines::Line> lines;
+  std::vector<pdf::TextRun> runs;
+};
+
+SideBySide side_rows(const std::vector<Strings>& table) {
+  SideBySide out;
+  float y = 0.20f;
+  for (const Strings& pieces : table) {
+    std::string text;
+    for (size_t i = 0; i < pieces.size(); ++i) {
+      out.runs.push_back({pieces[i], 0.10f + 0.30f * static_cast<float>(i), y, 0.20f, 0.012f});
+      text += (i ? " " : "") + pieces[i];
+    }
+    out.lines.push_back({text, 1, 0.10f, 0.10f + 0.30f * static_cast<float>(pieces.size() - 1) + 0.20f, y, 0.012f, 0});
+    y += 0.02f;
+  }
+  return out;
+}
+
+std::string names_and_institutions(const std::optional<parsed::Byline>& b) {
+  if (!b) return "none";
+  std::string out;
+  for (const auto& a : b->authors) {
+    out += (out.empty() ? "" : " / ") + a.given.at(0) + " " + a.family + " |";
+    for (const auto& i : a.affiliations) out += " " + i + ";";
+  }
+  return out;
+}
+
+TEST(BylineLayouts, SideBySide) {
+  const std::vector<Strings> table = {{"Ann Lee", "Bo Chen", "Cy Diaz"},
+                                      {"Department of Surgery", "School of Nursing", "Valdry Institute"},
+                                      {"University of Oslo", "Harrowgate College", "Valdry"},
+                                      {"ann@x.org", "bo@x.org", "cy@x.org"}};
+  const SideBySide s = side_rows(table);
+  EXPECT_EQ(names_and_institutions(side_by_side(s.lines, s.runs)),
+            "Ann Lee | Department of Surgery, University of Oslo; / Bo Chen | School of Nursing, Harrowgate College; / "
+            "Cy Diaz | Valdry Institute, Valdry;");
+
+  std::vector<Strings> two_at = table;
+  two_at[3] = {"ann@x.org", "bo@x.org"};
+  const SideBySide t = side_rows(two_at);
+  EXPECT_EQ(names_and_institutions(side_by_side(t.lines, t.runs)), "none");
+
+  std::vector<Strings> long_name = table;
+  long_name[0][1] = "Bo Chen Li Wu Xi";
+  const SideBySide u = side_rows(long_name);
+  EXPECT_EQ(names_and_institutions(side_by_side(u.lines, u.runs)), "none");
+}
+
+TEST(BylineLayouts, OrdinalByline) {
+  const struct {
+    Strings lines;
+    std::string want;
+  } cases[] = {
+      {{"1. Ann Lee", "2. Bo Chen", "3. Cy Diaz"}, "Ann Lee | / Bo Chen | / Cy Diaz |"},
+      {{"1. Ann Lee", "2. Bo Chen", "4. Cy Diaz"}, "none"},
+      {{"1. Ann Lee ann@x.org", "MD, PhD", "Oslo", "2) Bo Chen"}, "Ann Lee | / Bo Chen |"},
+      {{"1. Ann Lee", "MD, PhD", "Oslo", "Norway", "2. Bo Chen"}, "none"},
+      {{"1 Ann Lee"}, "none"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(names_and_institutions(ordinal_byline(rows(c.lines))), c.want) << c.lines[2];
+}
+
+// Body lines across the column, then signature lines set flush right, then the keyed list.
+std::vector<native::lines::Line> letter(const Strings& names, const Strings& after, float name_x0 = 0.70f) {
+  test::LineTable t;
+  float y = 0.60f;
+  for (const char* body : {"We read with interest the recent report on ward noise and sleep.",
+                           "Simple measures cost little and their effect could be measured."}) {
+    t.push_back({body, 0.10f, y, 0.90f, 0.012f});
+    y += 0.02f;
+  }
+  for (const std::string& n : names) {
+    t.push_back({n, name_x0, y, 0.90f, 0.012f});
+    y += 0.02f;
+  }
+  for (const std::string& a : after) {
+    t.push_back({a, 0.10f, y, 0.80f, 0.012f});
+    y += 0.02f;
+  }
+  return test::lines_of_table(2, t);
+}
+
+TEST(BylineLayouts, SignatureBlock) {
+  const Strings list = {"a Department of Surgery, University of Oslo", "b School of Nursing, Harrowgate College"};
+  EXPECT_EQ(signature_block(letter({"Ann Leea", "Bo Chenb,*"}, list)), (std::vector<size_t>{2, 3}));
+  EXPECT_FALSE(signature_block(letter({"Ann Leea", "Bo Chenb"}, {})));  // the run ends its column
+  EXPECT_FALSE(signature_block(letter({"Ann Leea", "Bo Chenb"}, {"with thanks to the nurses"})));
+  EXPECT_FALSE(signature_block(letter({"Ann Leea", "Bo Chenb"}, list, 0.15f)));  // not set apart from the text
+  Strings thirteen;
+  for (const char* n : {"Ann", "Bo", "Cy", "Di", "Ed", "Flo", "Gus", "Hal", "Ivo", "Jo", "Kai", "Liv", "Mo"})
+    thirteen.push_back(std::string(n) + " Leea");
+  EXPECT_FALSE(signature_block(letter(thirteen, list)));
+  thirteen.pop_back();
+  EXPECT_TRUE(signature_block(letter(thirteen, list)));
+}
+
+TEST(BylineLayouts, Diagnostics) {
+  vantorel::test::EnvVar debug("BYLINE_DEBUG", "");
+  testing::internal::CaptureStderr();
+  (void)ordinal_byline(rows({"1. Ann Lee", "3. Bo Chen"}));
+  const SideBySide s = side_rows({{"Ann Lee", "Bo Chen"}, {"ann@x.org", "bo@x.org"}});
+  (void)side_by_side(s.lines, s.runs);
+  (void)ordinal_byline(rows({"1. Ann Lee", "2. Bo Chen"}));
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("    ordinal candidate 1 (expect 1) ok=true :: \"Ann Lee\"\n"
+                     "    ordinal candidate 3 (expect 2) ok=false :: \"Bo Chen\"\n"),
+            std::string::npos)
+      << err;
+  EXPECT_NE(err.find("  p1: side-by-side blocks: [\"Ann Lee\", \"Bo Chen\"]\n"), std::string::npos) << err;
+  EXPECT_NE(err.find("  ordinal byline: [\"Ann Lee\", \"Bo Chen\"]\n"), std::string::npos) << err;
+}
+
+}  // namespace

@@ -6,9 +6,11 @@
 #include <set>
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 
 #include "native/furniture.h"
 #include "native/lines/column_split_debug.h"
+#include "native/title_scan.h"
 #include "util/diag.h"
 #include "util/regex.h"
 #include "util/unicode.h"
@@ -298,6 +300,32 @@ std::optional<ScannedAbstract> keywords_fallback(const std::vector<Entry>& lines
   return std::nullopt;
 }
 
+// Without any opening or keywords: the unlabelled block printed just above the first
+// "Introduction" heading of the first pages, up to the front matter above it.
+std::optional<ScannedAbstract> introduction_fallback(const std::vector<Entry>& lines) {
+  static const util::Regex introduction(R"((?i)^(?:(?:\d{1,2}|[IVX]{1,4})\s*[.|]?\s*)?introduction$)");
+  static const util::Regex licence(
+      R"((?i)\b(?:unrestricted\s+use|properly\s+cited|distributed\s+under|open\s+access\s+article)\b)");
+  for (size_t i = 0; i < lines.size() && lines[i].window < kFallbackPages; ++i) {
+    if (!introduction.test(util::trim(lines[i].text))) continue;
+    std::vector<std::string_view> block;
+    for (size_t k = i; k-- > 0 && lines[k].window == lines[i].window;) {
+      const std::string_view line = lines[k].text;
+      if (line.empty() || re().stop_label.test(line) || is_title_furniture(line) || licence.test(line) ||
+          re().page_number.test(line) ||
+          is_body_heading(line) || is_em_artifact(line))
+        break;
+      block.push_back(line);
+    }
+    std::ranges::reverse(block);
+    std::string text = util::collapse_ws(fmt::format("{}", fmt::join(block, " ")));
+    const size_t words = util::word_count(text);
+    if (words < kFallbackMinWords || words > kFallbackMaxWords) return std::nullopt;
+    return ScannedAbstract{std::move(text), lines[i].page};
+  }
+  return std::nullopt;
+}
+
 struct Context {
   const std::vector<Entry>& lines;
   const KnownHeadings& known;
@@ -489,7 +517,8 @@ std::optional<ScannedAbstract> scan_window(const std::vector<const pages::Text*>
       if (auto found = CandidateScan(ctx, c).result()) return found;
     return std::nullopt;
   }
-  return keywords_fallback(lines);
+  if (auto found = keywords_fallback(lines)) return found;
+  return introduction_fallback(lines);
 }
 
 }  // namespace

@@ -42,7 +42,8 @@ std::vector<bibliography::LinePlace> entry_line_places(const std::vector<bibliog
 }
 
 // A cover sheet's title of two words or more wins over the largest type on page 1.
-std::string title_of(const pages::Texts& texts, const pages::Runs& runs, CoverReader read_cover) {
+std::string title_of(const pages::Texts& texts, const pages::Runs& runs, const vantorel::structure::LineSizes& sizes,
+                     CoverReader read_cover) {
   for (const auto& t : texts) {
     if (t.page != 1) continue;
     if (auto cover = read_cover(t.text); cover && util::word_count(cover->title) >= 2) {
@@ -51,7 +52,7 @@ std::string title_of(const pages::Texts& texts, const pages::Runs& runs, CoverRe
     }
     break;
   }
-  return vantorel::structure::title_from_runs(runs);
+  return vantorel::structure::title_from_runs(runs, sizes);
 }
 
 }  // namespace
@@ -81,7 +82,7 @@ vantorel::structure::StructureInput read_with(const pages::Texts& texts, const p
   if (extraction.abstract_at) abstract_start = headings::AbstractStart{extraction.abstract_at->page, extraction.abstract_at->top};
   input.headings = headings::without_title_page_heads(std::move(detected), abstract_start);
 
-  input.title = title_of(texts, runs, cover);
+  input.title = title_of(texts, runs, signals ? signals->line_fonts : kNoFonts, cover);
 
   const auto markers =
       citations::markers(runs, texts, list_start, util::count_u32(entries.size()), extraction.body_start);

@@ -143,6 +143,24 @@ TEST(AbstractScan, KeywordsFallback) {
   EXPECT_FALSE(scan(late));
 }
 
+TEST(AbstractScan, UnlabelledAbstractAboveTheIntroduction) {
+  const std::string abstract = prose(40, 0, true) + " " + prose(30, 5);
+  auto doc_with = [&](std::string intro) {
+    return Doc{{{1, join({"A title", "Academic Editor: Ines Varga", "Copyright 2014 Lindqvist et al. This is an",
+                          "article, which permits unrestricted use, provided the original work is properly cited.",
+                          prose(40, 0, true), prose(30, 5), std::move(intro), prose(50)})}}};
+  };
+  for (const char* intro : {"1. Introduction", "INTRODUCTION", "2 | Introduction"}) {
+    const auto got = scan(doc_with(intro));
+    ASSERT_TRUE(got) << intro;
+    EXPECT_EQ(got->text, abstract) << intro;
+    EXPECT_EQ(got->page, 1u);
+  }
+  // A heading with more words is no introduction; a short block is no abstract.
+  EXPECT_FALSE(scan(doc_with("Introduction to the homes")));
+  EXPECT_FALSE(scan(Doc{{{1, join({"A title", prose(40), "", prose(50, 1), "Introduction", prose(50)})}}}));
+}
+
 TEST(AbstractScan, Window) {
   // Pages of 39 words or fewer are not read at all.
   EXPECT_FALSE(scan({{{1, join({"Abstract", prose(38)})}}}));

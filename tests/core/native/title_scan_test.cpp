@@ -11,6 +11,7 @@
 #include "inspect_tool.h"
 #include "native/pages.h"
 #include "pdf/intake.h"
+#include "pdf/signals.h"
 
 namespace {
 
@@ -75,6 +76,10 @@ TEST(TitleFromRunsFurniture, Table) {
       {"Supplementary material for the trial", true},
       {"Not PEER reviewed", true},
       {"Running title: Evening light", true},
+      {"Research Article", true},
+      {"ORIGINAL RESEARCH", false},
+      {"Review article  Open Access", true},
+      {"A review of light and sleep", false},
       {"Pages of history in the clinic", false},
       {"Evening light and sleep in care homes", false},
   };
@@ -97,13 +102,16 @@ struct Case {
   const char* name;
   std::vector<std::pair<uint32_t, std::vector<TextRun>>> pages;
   std::string want;
+  structure::LineSizes sizes = {};
 };
 
 std::string title_of(const Case& c) {
   pages::Runs runs;
   for (const auto& [n, r] : c.pages) runs.push_back({n, &r});
-  return structure::title_from_runs(runs);
+  return structure::title_from_runs(runs, c.sizes);
 }
+
+pdf::LineFont font(std::string text, float size) { return {std::move(text), "Serif", size, false}; }
 
 const std::vector<TextRun> kHead = {line("Running head: Sleep and memory in teenagers 3", 0.04f, 0.012f),
                                     line("Body text of the page goes on here", 0.10f, 0.012f)};
@@ -153,6 +161,36 @@ TEST(TitleFromRuns, Table) {
           line("More body text of the page", 0.22f, 0.012f)}},
         {2, kHead}},
        "Sleep and memory in teenagers"},
+      {"a last line without descenders joins in the title's type size; a byline a point smaller does not",
+       {{1,
+         {line("Evening light exposure and sleep", 0.10f, 0.030f), line("in care homes", 0.135f, 0.024f),
+          line("Mara Lindqvist and Ines Varga", 0.165f, 0.029f)}}},
+       "Evening light exposure and sleep in care homes",
+       {{1, font("Evening light exposure and sleep", 18)}, {1, font("in care homes", 18)},
+        {1, font("Mara Lindqvist and Ines Varga", 17)}}},
+      {"without sizes that line is too short",
+       {{1, {line("Evening light exposure and sleep", 0.10f, 0.030f), line("in care homes", 0.135f, 0.024f)}}},
+       "Evening light exposure and sleep"},
+      {"a one-word last line continues the title but never starts one",
+       {{1, {line("ARTICLE", 0.03f, 0.05f), line("Evening light exposure and", 0.10f, 0.030f), line("sleep", 0.135f, 0.030f)}}},
+       "Evening light exposure and sleep"},
+      {"small type beside the title's last line is left out of it",
+       {{1,
+         {line("Evening light exposure and", 0.10f, 0.030f), run("sleep in care ", 0.3f, 0.135f, 0.4f, 0.030f),
+          run("Edited by:", 0.05f, 0.152f, 0.1f, 0.012f), run("homes", 0.705f, 0.137f, 0.1f, 0.028f)}}},
+       "Evening light exposure and sleep in care homes"},
+      {"a journal name larger than the title, in the dated head of every later page, gives way",
+       {{1,
+         {line("Valdry Journal of Care", 0.05f, 0.04f), line("Evening light exposure and sleep", 0.15f, 0.030f),
+          line("Mara Lindqvist and Ines Varga", 0.20f, 0.012f)}},
+        {2, {line("Valdry Journal of Care 2024, 12:3", 0.03f, 0.01f)}},
+        {3, {line("4 Valdry J Care 2024", 0.95f, 0.01f), line("Valdry Journal of Care (2024)", 0.97f, 0.01f)}}},
+       "Evening light exposure and sleep"},
+      {"a journal name missing from one later page's head stays the title",
+       {{1, {line("Valdry Journal of Care", 0.05f, 0.04f), line("Evening light exposure and sleep", 0.15f, 0.030f)}},
+        {2, {line("Valdry Journal of Care 2024, 12:3", 0.03f, 0.01f)}},
+        {3, {line("Lindqvist and Varga 2024", 0.03f, 0.01f)}}},
+       "Valdry Journal of Care"},
       {"keys come only from pages 2 to 4",
        {{1, {line("Sleep and memory in teenagers", 0.05f, 0.03f)}}, {5, kHead}},
        "Sleep and memory in teenagers"},
@@ -166,6 +204,14 @@ TEST(TitleFromRuns, Fixture) {
   ASSERT_TRUE(pages) << pages.error();
   EXPECT_EQ(structure::title_from_runs(pages::runs_of(*pages)),
             "Evening light exposure and sleep quality in older adults living in residential care homes");
+}
+
+TEST(TitleFromRuns, JournalNameAndLowLastLineFixture) {
+  const auto bytes = test::fixture_bytes("title-journal.pdf");
+  auto pages = pdf::rasterize_bytes_streaming(bytes, 60, 0.25f, [](const pdf::PageImage&, uint32_t) {});
+  ASSERT_TRUE(pages) << pages.error();
+  EXPECT_EQ(structure::title_from_runs(pages::runs_of(*pages), pdf::heading_signals(bytes).line_fonts),
+            "Evening light exposure and sleep quality among residents of Northcliff care homes");
 }
 
 TEST(TitleFromRuns, InspectCommands) {

@@ -27,7 +27,8 @@ constexpr size_t kRunLookahead = 8;
 constexpr size_t kStopLookahead = 40;
 constexpr size_t kThinLookahead = 12;
 constexpr size_t kThinRun = 6;           // thin lines in a row that end the list
-constexpr size_t kLongNumbered = 40;     // bytes of a long numbered line, trimmed
+constexpr size_t kLongNumbered = 40;
+constexpr size_t kSkipLookahead = 4;  // lines searched for a number a start would skip     // bytes of a long numbered line, trimmed
 constexpr size_t kThinBytes = 60;        // a line longer than this is never thin
 constexpr size_t kAuthorYearBytes = 40;  // an author-year hit is longer than this
 constexpr size_t kAuthorYearHits = 5;
@@ -190,6 +191,14 @@ size_t list_end(std::span<const Line> list) {
   return list.size();
 }
 
+// The expected number opens one of the next lines: a line numbered one past it before that
+// is a continuation that starts with a number ("41: 311-4."), not the entry after a lost one.
+bool expected_follows(std::span<const Line> list, size_t i, uint32_t expected) {
+  for (size_t k = i + 1; k < list.size() && k <= i + kSkipLookahead; ++k)
+    if (entry_number(list[k].text) == expected) return true;
+  return false;
+}
+
 // Starts by the printed numbers: each accepted number is the expected one or the next.
 std::vector<Start> numbered_starts(std::span<const Line> list) {
   std::vector<Start> starts;
@@ -204,7 +213,8 @@ std::vector<Start> numbered_starts(std::span<const Line> list) {
     std::optional<uint32_t> n = entry_number(text);
     bool accepted = false;
     if (n) {
-      accepted = *n == expected || *n == expected + 1 || (expected == 1 && *n <= 2);
+      accepted = *n == expected || (*n == expected + 1 && !expected_follows(list, i, expected)) ||
+                 (expected == 1 && *n <= 2);
     } else if (auto g = glued_number_re().search(text)) {
       n = entry_number(g->str(text, 1));
       accepted = n && (*n == expected || *n == expected + 1);

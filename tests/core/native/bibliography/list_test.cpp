@@ -247,6 +247,20 @@ TEST(BibliographyNumbered, LinkEntriesAndContinuationLines) {
             "4. Dunn E. Falls at night. J Test. 2003;3:20-29. 5 doi: 10.1000/xyz.5 5 Available at: https://example.org/5");
 }
 
+TEST(BibliographyNumbered, AContinuationOpeningWithTheNextNumberButOneIsNoEntry) {
+  auto entries = bib::segment(page_of({
+      "References",
+      "[1] Adams B, Cole D. Sleep in care homes. J Test. 2001;1:1-9.",
+      "[2] Brown C. Light and mood. Chem Nat Compd 2005;",
+      "4: 311-4. [http://dx.doi.org/10.1000/xyz.2]",
+      "[3] Dunn E. Falls at night. J Test. 2003;3:20-29.",
+      "[4] Ford G. Noise. J Test. 2004;4:1-2.",
+      "[6] Gray H. A lost fifth entry before it. J Test. 2005;5:3-4.",
+  }));
+  ASSERT_EQ(numbers_of(entries), (std::vector<std::optional<uint32_t>>{1, 2, 3, 4, 6}));
+  EXPECT_EQ(entries[1].text, "[2] Brown C. Light and mood. Chem Nat Compd 2005; 4: 311-4. [http://dx.doi.org/10.1000/xyz.2]");
+}
+
 TEST(BibliographyNumbered, MarginLineNumberBeforeTheEntryNumber) {
   // "107 [3] ..." starts entry 3 when 3 or 2 is expected, never when 4 is.
   for (size_t before : {1u, 2u, 3u}) {

@@ -99,7 +99,12 @@ Result<std::vector<PageImage>> rasterize_bytes_streaming(Bytes pdf, uint32_t lim
   // The workers render while this process reads the text of every page.
   auto pool = start_pool(pdf, scale, n);
 
-  std::vector<PageImage> read(n);
+  // Each page and its text layer stay open from the plain-text pass to the page's runs.
+  struct OpenPage {
+    Page page;
+    std::optional<TextPage> text;
+  };
+  std::vector<std::optional<OpenPage>> open(n);
   std::vector<std::string> texts(n);
   std::vector<std::optional<std::string>> unopened(n);
   for (uint32_t i = 0; i < n; ++i) {
@@ -107,10 +112,9 @@ Result<std::vector<PageImage>> rasterize_bytes_streaming(Bytes pdf, uint32_t lim
     if (!page) {
       unopened[i] = fmt::format("get page {}: {}", i + 1, page.error());
     } else {
-      auto reading = read_page_text(*page);
-      texts[i] = reading.text;
-      read[i].text = std::move(reading.text);
-      read[i].runs = std::move(reading.runs);
+      auto text = TextPage::open(*page);
+      if (text) texts[i] = page_text(*page, *text);
+      open[i].emplace(OpenPage{std::move(*page), std::move(text)});
     }
     if (pool) pool->pump();
   }
@@ -130,17 +134,22 @@ Result<std::vector<PageImage>> rasterize_bytes_streaming(Bytes pdf, uint32_t lim
     else if (pool)
       rendered = pool->take(i, cancelled);
     if (cancelled && cancelled()) return fail(kCancelled);
-    if (!rendered) rendered = render_page(*doc, static_cast<uint16_t>(i), scale);
+    if (!rendered) rendered = render_png(*doc, open[i]->page, scale, i + 1);
     if (!*rendered) {
       diag::line("pdf", fmt::format("page {} left out: {}", i + 1, rendered->error()));
       if (!first_error) first_error = rendered->error();
       continue;
     }
-    PageImage& image = read[i];
+    PageImage image;
     image.png = std::move((*rendered)->png);
     image.page = i + 1;
     image.width = (*rendered)->width;
     image.height = (*rendered)->height;
+    if (const auto& p = open[i]->page; open[i]->text) {
+      image.text = std::move(texts[i]);
+      image.runs = extract_runs(p.api(), *open[i]->text, p.rotation(), p.width(), p.height());
+    }
+    open[i].reset();
     repair.apply_page(image.text, image.runs);
     if (sink) sink(image, n);
     images.push_back(std::move(image));

@@ -37,15 +37,6 @@ std::vector<std::string> page_texts(const Document& doc, uint32_t limit) {
   return out;
 }
 
-PageReading read_page_text(const Page& page) {
-  PageReading out;
-  if (auto text = TextPage::open(page)) {
-    out.text = page_text(page, *text);
-    out.runs = extract_runs(page.api(), *text, page.rotation(), page.width(), page.height());
-  }
-  return out;
-}
-
 TextLayer read_text_layer(const Api& api, const TextPage& text) {
   TextLayer layer;
   fpdf::Text t = text.handle();

@@ -16,14 +16,6 @@ std::string bounded_text(const Api& api, fpdf::Text text, double left, double to
 // The engine's text within the whole page box. Line-end hyphens stay U+0002.
 std::string page_text(const Page& page, const TextPage& text);
 
-// A page's plain text and text runs, both from one load of its text layer; both empty when
-// the layer cannot be loaded.
-struct PageReading {
-  std::string text;
-  std::vector<TextRun> runs;
-};
-PageReading read_page_text(const Page& page);
-
 // One plain text per page of the first min(limit, page count) pages; a page or text layer
 // that cannot be loaded gives an empty text.
 std::vector<std::string> page_texts(const Document& doc, uint32_t limit);

@@ -27,11 +27,13 @@ std::string join_blank_line(const Items& items, Text text) {
 
 void send_doctext(const App& app, const std::string& text) { app.emit("doctext", Json{{"text", text}}); }
 
-// Renders every page (at most kPageLimit), storing and sending each one as it comes.
+// Renders every page (at most kPageLimit), storing and sending each one as it comes. A newer
+// run's generation cancels the rendering.
 [[nodiscard]] Result<std::vector<pdf::PageImage>> render(const App& app, const pdf::Bytes& pdf, uint64_t generation, float scale) {
-  return pdf::rasterize_bytes_streaming(pdf, kPageLimit, scale, [&](const pdf::PageImage& page, uint32_t total) {
-    emit_page(app, generation, page, total);
-  });
+  return pdf::rasterize_bytes_streaming(
+      pdf, kPageLimit, scale,
+      [&](const pdf::PageImage& page, uint32_t total) { emit_page(app, generation, page, total); },
+      [generation] { return pagestore::generation() != generation; });
 }
 
 }  // namespace

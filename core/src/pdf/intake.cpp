@@ -7,6 +7,7 @@
 #include "pdf/binding.h"
 #include "pdf/ligatures/ligatures.h"
 #include "pdf/render.h"
+#include "pdf/render_pool.h"
 #include "pdf/soft_hyphen.h"
 #include "pdf/text.h"
 #include "util/diag.h"
@@ -69,37 +70,89 @@ Result<Bytes> render_page_png(ByteView pdf, uint32_t page, float scale) {
   if (!doc) return fail(doc.error());
   const uint32_t index = page == 0 ? 0 : page - 1;
   if (index > 0xFFFF) return fail("page out of range");
-  auto opened = Page::open(*doc, static_cast<uint16_t>(index));
-  if (!opened) return fail(fmt::format("get page {}: {}", index + 1, opened.error()));
-  auto rendered = render_png(*doc, *opened, scale, index + 1);
+  auto rendered = render_page(*doc, static_cast<uint16_t>(index), scale);
   if (!rendered) return fail(rendered.error());
   return std::move(rendered->png);
 }
 
-Result<std::vector<PageImage>> rasterize_bytes_streaming(Bytes pdf, uint32_t limit, float scale, const PageSink& sink) {
+namespace {
+
+std::unique_ptr<render_pool::Pool> start_pool(ByteView pdf, float scale, uint32_t pages) {
+  const unsigned workers = render_pool::worker_count(pages);
+  auto program = render_pool::worker_program();
+  if (workers == 0 || !program) return nullptr;
+  render_pool::Options options{.program = std::move(*program),
+                               .workers = workers,
+                               .memory_limit = render_pool::memory_limit(workers)};
+  return render_pool::Pool::start(pdf, scale, pages, std::move(options));
+}
+
+}  // namespace
+
+Result<std::vector<PageImage>> rasterize_bytes_streaming(Bytes pdf, uint32_t limit, float scale, const PageSink& sink,
+                                                         const Cancelled& cancelled) {
   auto binding = bind();
   if (!binding) return fail(binding.error());
   auto doc = load(*binding, pdf, "load PDF bytes failed: ");
   if (!doc) return fail(doc.error());
   const uint32_t n = pages_in_reach(*doc, limit);
-  std::vector<PageImage> images;
-  images.reserve(n);
+  // The workers render while this process reads the text of every page.
+  auto pool = start_pool(pdf, scale, n);
+
+  // Each page and its text layer stay open from the plain-text pass to the page's runs.
+  struct OpenPage {
+    Page page;
+    std::optional<TextPage> text;
+  };
+  std::vector<std::optional<OpenPage>> open(n);
+  std::vector<std::string> texts(n);
+  std::vector<std::optional<std::string>> unopened(n);
+  for (uint32_t i = 0; i < n; ++i) {
+    auto page = Page::open(*doc, static_cast<uint16_t>(i));
+    if (!page) {
+      unopened[i] = fmt::format("get page {}: {}", i + 1, page.error());
+    } else {
+      auto text = TextPage::open(*page);
+      if (text) texts[i] = page_text(*page, *text);
+      open[i].emplace(OpenPage{std::move(*page), std::move(text)});
+    }
+    if (pool) pool->pump();
+  }
   // The model must know every page before the first one is repaired.
-  const auto repair = ligatures::Repair::learn(page_texts(*doc, n));
+  const auto repair = ligatures::Repair::learn(texts);
 
   // A page that cannot be read costs that page only; the error ends the call only when
   // no page at all could be read.
+  std::vector<PageImage> images;
+  images.reserve(n);
   std::optional<std::string> first_error;
   for (uint32_t i = 0; i < n; ++i) {
-    auto image = read_page(*doc, static_cast<uint16_t>(i), scale);
-    if (!image) {
-      diag::line("pdf", fmt::format("page {} left out: {}", i + 1, image.error()));
-      if (!first_error) first_error = image.error();
+    if (cancelled && cancelled()) return fail(kCancelled);
+    std::optional<Result<RenderedPage>> rendered;
+    if (unopened[i])
+      rendered = fail(*unopened[i]);
+    else if (pool)
+      rendered = pool->take(i, cancelled);
+    if (cancelled && cancelled()) return fail(kCancelled);
+    if (!rendered) rendered = render_png(*doc, open[i]->page, scale, i + 1);
+    if (!*rendered) {
+      diag::line("pdf", fmt::format("page {} left out: {}", i + 1, rendered->error()));
+      if (!first_error) first_error = rendered->error();
       continue;
     }
-    repair.apply_page(image->text, image->runs);
-    if (sink) sink(*image, n);
-    images.push_back(std::move(*image));
+    PageImage image;
+    image.png = std::move((*rendered)->png);
+    image.page = i + 1;
+    image.width = (*rendered)->width;
+    image.height = (*rendered)->height;
+    if (const auto& p = open[i]->page; open[i]->text) {
+      image.text = std::move(texts[i]);
+      image.runs = extract_runs(p.api(), *open[i]->text, p.rotation(), p.width(), p.height());
+    }
+    open[i].reset();
+    repair.apply_page(image.text, image.runs);
+    if (sink) sink(image, n);
+    images.push_back(std::move(image));
   }
   if (images.empty() && first_error) return fail(*first_error);
 

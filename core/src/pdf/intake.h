@@ -3,6 +3,7 @@
 // streaming rasteriser. Every entry point binds the library anew and holds the
 // process-wide PDF lock until it returns.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -16,8 +17,14 @@ namespace vantorel::pdf {
 [[nodiscard]] Result<std::vector<std::string>> extract_texts(ByteView pdf, uint32_t limit);
 // Page numbers count from 1; page 0 renders the first page too.
 [[nodiscard]] Result<Bytes> render_page_png(ByteView pdf, uint32_t page, float scale);
+// Renders the first min(limit, count) pages, in a pool of render processes when the machine
+// has the cores for it, and calls the sink with each page in page order. A run whose
+// `cancelled` turns true ends at once (its workers with it) with the error kCancelled.
+using Cancelled = std::function<bool()>;
+inline constexpr const char* kCancelled = "the run was cancelled";
 [[nodiscard]] Result<std::vector<PageImage>> rasterize_bytes_streaming(Bytes pdf, uint32_t limit, float scale,
-                                                         const PageSink& sink);
+                                                                       const PageSink& sink,
+                                                                       const Cancelled& cancelled = {});
 // The words of one page (from 1; 0 is page 1), one run each, with the document's ligature
 // repair applied; line-end hyphen markers are left for the caller to settle.
 [[nodiscard]] Result<std::vector<TextRun>> word_runs(ByteView pdf, uint32_t page);

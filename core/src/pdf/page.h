@@ -24,7 +24,7 @@ Json to_json(const std::vector<TextRun>& runs);
 
 // One rendered page.
 struct PageImage {
-  Bytes png;                  // 8-bit RGBA PNG, width x height
+  Bytes png;                  // 8-bit PNG (RGB when opaque, else RGBA), width x height
   std::string text;           // repaired plain text
   std::vector<TextRun> runs;  // repaired like text
   uint32_t page = 0;          // from 1

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "pdf/text.h"
 #include "util/png.h"
 
 namespace vantorel::pdf {
@@ -81,22 +80,11 @@ Result<RenderedPage> render_png(const Document& doc, const Page& page, float sca
   return RenderedPage{std::move(*png), size->width, size->height};
 }
 
-Result<PageImage> read_page(const Document& doc, uint16_t index, float scale) {
+Result<RenderedPage> render_page(const Document& doc, uint16_t index, float scale) {
   const uint32_t label = index + 1u;
   auto page = Page::open(doc, index);
   if (!page) return fail(fmt::format("get page {}: {}", label, page.error()));
-  auto rendered = render_png(doc, *page, scale, label);
-  if (!rendered) return fail(rendered.error());
-  PageImage image;
-  image.png = std::move(rendered->png);
-  image.page = label;
-  image.width = rendered->width;
-  image.height = rendered->height;
-  if (auto text = TextPage::open(*page)) {
-    image.text = page_text(*page, *text);
-    image.runs = extract_runs(page->api(), *text, page->rotation(), page->width(), page->height());
-  }
-  return image;
+  return render_png(doc, *page, scale, label);
 }
 
 }  // namespace vantorel::pdf

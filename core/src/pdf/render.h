@@ -1,5 +1,5 @@
 #pragma once
-// One page rendered to an 8-bit RGBA PNG.
+// One page rendered to an 8-bit PNG.
 #include <cstdint>
 
 #include "pdf/binding.h"
@@ -31,9 +31,8 @@ struct RenderedPage {
 // error texts name it ("render page {}: …", "encode page {}: …").
 [[nodiscard]] Result<RenderedPage> render_png(const Document& doc, const Page& page, float scale, uint32_t label);
 
-// One page of the document read whole: its image and, when its text layer loads, its plain
-// text and text runs, not yet repaired. `index` counts from 0; the error texts name the page
-// from 1 ("get page {}: …", "render page {}: …").
-[[nodiscard]] Result<PageImage> read_page(const Document& doc, uint16_t index, float scale);
+// Opens the page (`index` from 0) and renders it: the one rendering of a page, in-process
+// and in the render workers alike. The error texts name the page from 1 ("get page {}: …").
+[[nodiscard]] Result<RenderedPage> render_page(const Document& doc, uint16_t index, float scale);
 
 }  // namespace vantorel::pdf

@@ -2,12 +2,11 @@
 
 #include <algorithm>
 
+#include "pdf/rect_texts.h"
 #include "util/unicode.h"
 
 namespace vantorel::pdf {
-namespace {
 
-// The text inside a rectangle of unrotated page space, decoded from UTF-16LE.
 std::string bounded_text(const Api& api, fpdf::Text text, double left, double top, double right, double bottom) {
   const int count = api.FPDFText_GetBoundedText(text, left, top, right, bottom, nullptr, 0);
   if (count <= 0) return {};
@@ -19,8 +18,6 @@ std::string bounded_text(const Api& api, fpdf::Text text, double left, double to
   while (!buffer.empty() && buffer.back() == u'\0') buffer.pop_back();
   return util::utf16_to_utf8(buffer);
 }
-
-}  // namespace
 
 std::string page_text(const Page& page, const TextPage& text) {
   // Character positions are in unrotated page space, while the page size has /Rotate applied.
@@ -45,14 +42,15 @@ TextLayer read_text_layer(const Api& api, const TextPage& text) {
   fpdf::Text t = text.handle();
   const int n = api.FPDFText_CountChars(t);
   if (n <= 0) return layer;
-  const int rects = api.FPDFText_CountRects(t, 0, n);
-  for (int i = 0; i < rects; ++i) {
+  const int count = api.FPDFText_CountRects(t, 0, n);
+  std::vector<PageBox> boxes;
+  for (int i = 0; i < count; ++i) {
     double left = 0, top = 0, right = 0, bottom = 0;
     if (!api.FPDFText_GetRect(t, i, &left, &top, &right, &bottom)) break;
-    layer.rects.push_back(
-        {bounded_text(api, t, left, top, right, bottom), PageBox::normalised(left, right, bottom, top)});
+    boxes.push_back(PageBox::normalised(left, right, bottom, top));
   }
   layer.chars.reserve(static_cast<size_t>(n));
+  std::vector<RectChar> placed(static_cast<size_t>(n));
   for (int i = 0; i < n; ++i) {
     LayerChar c;
     c.code = api.FPDFText_GetUnicode(t, i);
@@ -62,8 +60,14 @@ TextLayer read_text_layer(const Api& api, const TextPage& text) {
     fpdf::RectF loose{};
     if (api.FPDFText_GetLooseCharBox(t, i, &loose))
       c.loose = PageBox::normalised(loose.left, loose.right, loose.bottom, loose.top);
+    double x = 0, y = 0;
+    api.FPDFText_GetCharOrigin(t, i, &x, &y);
+    placed[static_cast<size_t>(i)] = {c.code, c.tight, static_cast<float>(y)};
     layer.chars.push_back(c);
   }
+  auto texts = rect_texts(boxes, placed);
+  layer.rects.reserve(boxes.size());
+  for (size_t i = 0; i < boxes.size(); ++i) layer.rects.push_back({std::move(texts[i]), boxes[i]});
   return layer;
 }
 

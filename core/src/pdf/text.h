@@ -10,6 +10,9 @@
 
 namespace vantorel::pdf {
 
+// The engine's own text inside a rectangle of unrotated page space (one scan of the page).
+std::string bounded_text(const Api& api, fpdf::Text text, double left, double top, double right, double bottom);
+
 // The engine's text within the whole page box. Line-end hyphens stay U+0002.
 std::string page_text(const Page& page, const TextPage& text);
 

@@ -25,7 +25,16 @@ void on_write(png_structp png, png_bytep data, size_t len) {
 void on_flush(png_structp) {}
 
 // Holds only trivially destructible locals, so the longjmp from libpng skips no destructor.
-bool encode(const uint8_t* pixels, uint32_t width, uint32_t height, size_t stride, std::vector<uint8_t>& out,
+bool opaque(const uint8_t* pixels, uint32_t width, uint32_t height, size_t stride) {
+  for (uint32_t y = 0; y < height; ++y) {
+    const uint8_t* row = pixels + static_cast<size_t>(y) * stride;
+    for (uint32_t x = 0; x < width; ++x)
+      if (row[static_cast<size_t>(x) * 4 + 3] != 0xFF) return false;
+  }
+  return true;
+}
+
+bool encode(const uint8_t* pixels, uint32_t width, uint32_t height, size_t stride, bool rgb, std::vector<uint8_t>& out,
             std::string& error) {
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &error, on_error, on_warning);
   if (!png) {
@@ -39,11 +48,12 @@ bool encode(const uint8_t* pixels, uint32_t width, uint32_t height, size_t strid
     return false;
   }
   png_set_write_fn(png, &out, on_write, on_flush);
-  png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-               PNG_FILTER_TYPE_DEFAULT);
+  png_set_IHDR(png, info, width, height, 8, rgb ? PNG_COLOR_TYPE_RGB : PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_set_compression_level(png, 1);
   png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
   png_write_info(png, info);
+  if (rgb) png_set_filler(png, 0, PNG_FILLER_AFTER);  // the rows stay RGBA: libpng drops the alpha byte
   for (uint32_t y = 0; y < height; ++y) png_write_row(png, pixels + static_cast<size_t>(y) * stride);
   png_write_end(png, nullptr);
   png_destroy_write_struct(&png, &info);
@@ -57,7 +67,7 @@ Result<std::vector<uint8_t>> png_encode_rgba(const uint8_t* pixels, uint32_t wid
   if (stride < static_cast<size_t>(width) * 4) return fail("row stride shorter than a row");
   std::vector<uint8_t> out;
   std::string error;
-  if (!encode(pixels, width, height, stride, out, error)) return fail(error);
+  if (!encode(pixels, width, height, stride, opaque(pixels, width, height, stride), out, error)) return fail(error);
   return out;
 }
 

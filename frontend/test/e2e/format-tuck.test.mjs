@@ -36,7 +36,9 @@ test('Ctrl+Alt+S hides the contents in a wide window and floats them in a narrow
   assert.equal((await tuck(page)).floating, false);
   await page.click('#tocToggle');
   assert.equal((await tuck(page)).floating, true);
-  await page.mouse.click(700, 500);
+  // Outside the contents, on the article's text: the tiles would open the results panel.
+  const text = await page.locator('#articleView').boundingBox();
+  await page.mouse.click(text.x + text.width / 2, text.y + text.height - 10);
   assert.equal((await tuck(page)).floating, false, 'a press outside closes them');
   await page.click('#tocToggle');
   await page.setViewportSize({ width: 1380, height: 900 });

@@ -35,7 +35,7 @@ import { installUiScale, setUiScale } from './ui-scale.js';
 // Names of the boot page's regions that views receive; each is the element's id.
 const REGISTRY_IDS = [
   'landing', 'findBar', 'libTable', 'libRows', 'folderNav', 'libViewTitle', 'libEmpty', 'libSelect',
-  'libSelectBar', 'libSelectCount', 'libSelectAll', 'libSelectRemove', 'libSelectDone', 'dropzone',
+  'libSelectBar', 'libSelectCount', 'libSelectAll', 'libSelectRemove', 'libSelectDone', 'dropzone', 'dzPick',
   'workspace', 'pickBtn', 'splash', 'setupCard', 'setupTasks', 'setupError', 'setupErrorText',
   'setupRetry', 'newBtn', 'leftBar', 'checksToolsBtn', 'moreBtn', 'moreMenu', 'aboutBtn', 'runModal',
   'runBackdrop', 'runBody', 'runClose', 'file', 'pdfPages', 'pageProgress', 'formatBtn', 'articleView',
@@ -811,7 +811,7 @@ function openFiles(list) {
 
 library.loadLibrary().then(() => views.library.render());
 
-els.pickBtn.addEventListener('click', () => els.file.click());
+for (const pick of [els.pickBtn, els.dzPick]) pick.addEventListener('click', () => els.file.click());
 els.file.addEventListener('change', () => {
   openFiles(els.file.files);
   els.file.value = '';

@@ -212,3 +212,11 @@ test('three PDFs dropped, one already stored: two job rows', async () => {
   assert.equal((await rows(page)).length, 5);
   await page.close();
 });
+
+test('an empty library shows its drop zone, whose own button opens the file picker', async () => {
+  const page = await suite.pages.open({});
+  await page.waitForSelector('#dropzone:not([hidden])');
+  const [chooser] = await Promise.all([page.waitForEvent('filechooser'), page.click('#dzPick')]);
+  assert.equal(chooser.isMultiple(), true);
+  await page.close();
+});

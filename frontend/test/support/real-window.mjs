@@ -247,9 +247,19 @@ export async function openRealWindow({ models = MODELS, chat = [], pull = {} } =
     return Object.values(found)[0];
   }
 
-  // A click through the automation, as the pointer would make it, once the element is shown.
+  // A click through the automation, as the pointer would make it, once the element is shown and
+  // nothing lies over it (the splash stays up while the engine set-up runs on a slow machine).
   async function click(css) {
-    await waitFor((selector) => document.querySelector(selector)?.getClientRects().length > 0, { args: [css], what: css });
+    await waitFor((selector) => {
+      const el = document.querySelector(selector);
+      const box = el?.getBoundingClientRect();
+      if (!box || el.getClientRects().length === 0) return false;
+      const x = box.left + box.width / 2;
+      const y = box.top + box.height / 2;
+      if (x < 0 || y < 0 || x >= innerWidth || y >= innerHeight) return true;  // scrolled to by the click
+      const hit = document.elementFromPoint(x, y);
+      return hit !== null && el.contains(hit);
+    }, { args: [css], what: `${css} free to click` });
     await client.request('POST', sessionPath(`/element/${await element(css)}/click`), {});
   }
 

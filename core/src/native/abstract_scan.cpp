@@ -271,32 +271,33 @@ std::vector<Candidate> openings(const std::vector<Entry>& lines, Finder find) {
   return out;
 }
 
+// The lines printed just above line i, up to the first that `ends` (or any break of the text)
+// closes the block, as the abstract when their words fall within the fallbacks' bounds.
+template <class Ends>
+std::optional<ScannedAbstract> block_above(const std::vector<Entry>& lines, size_t i, Ends ends) {
+  std::vector<std::string_view> block;
+  for (size_t k = i; k-- > 0;) {
+    const std::string_view line = lines[k].text;
+    if (line.empty() || re().page_number.test(line) || is_body_heading(line) || is_em_artifact(line) ||
+        ends(lines[k]))
+      break;
+    block.push_back(line);
+  }
+  std::ranges::reverse(block);
+  std::string text = util::collapse_ws(fmt::format("{}", fmt::join(block, " ")));
+  const size_t words = util::word_count(text);
+  if (words < kFallbackMinWords || words > kFallbackMaxWords) return std::nullopt;
+  return ScannedAbstract{std::move(text), lines[i].page};
+}
+
 // Without any opening: the block printed just above the first keywords label.
 std::optional<ScannedAbstract> keywords_fallback(const std::vector<Entry>& lines) {
   static const util::Regex keywords_label(R"((?i)^(?:key[ \t]*words?|index terms)[ \t]*:?)");
   static const util::Regex affiliation(
       R"((?i)\b(?:universit|department|institute|hospital|school of|faculty|laborator|college|centre for|center for|clinic)|@|^\d{1,2}[ \t]+[A-Z])");
-  for (size_t i = 0; i < lines.size() && lines[i].window < kFallbackPages; ++i) {
-    if (!keywords_label.test(lines[i].text)) continue;
-    std::vector<std::string_view> block;
-    for (size_t k = i; k-- > 0;) {
-      const std::string_view line = lines[k].text;
-      if (line.empty() || affiliation.test(line) || re().page_number.test(line) || is_body_heading(line) ||
-          is_em_artifact(line))
-        break;
-      block.push_back(line);
-    }
-    std::ranges::reverse(block);
-    std::string joined;
-    for (auto part : block) {
-      if (!joined.empty()) joined += ' ';
-      joined += part;
-    }
-    std::string text = util::collapse_ws(joined);
-    const size_t words = util::word_count(text);
-    if (words < kFallbackMinWords || words > kFallbackMaxWords) return std::nullopt;
-    return ScannedAbstract{std::move(text), lines[i].page};
-  }
+  for (size_t i = 0; i < lines.size() && lines[i].window < kFallbackPages; ++i)
+    if (keywords_label.test(lines[i].text))
+      return block_above(lines, i, [](const Entry& e) { return affiliation.test(e.text); });
   return std::nullopt;
 }
 
@@ -308,20 +309,10 @@ std::optional<ScannedAbstract> introduction_fallback(const std::vector<Entry>& l
       R"((?i)\b(?:unrestricted\s+use|properly\s+cited|distributed\s+under|open\s+access\s+article)\b)");
   for (size_t i = 0; i < lines.size() && lines[i].window < kFallbackPages; ++i) {
     if (!introduction.test(util::trim(lines[i].text))) continue;
-    std::vector<std::string_view> block;
-    for (size_t k = i; k-- > 0 && lines[k].window == lines[i].window;) {
-      const std::string_view line = lines[k].text;
-      if (line.empty() || re().stop_label.test(line) || is_title_furniture(line) || licence.test(line) ||
-          re().page_number.test(line) ||
-          is_body_heading(line) || is_em_artifact(line))
-        break;
-      block.push_back(line);
-    }
-    std::ranges::reverse(block);
-    std::string text = util::collapse_ws(fmt::format("{}", fmt::join(block, " ")));
-    const size_t words = util::word_count(text);
-    if (words < kFallbackMinWords || words > kFallbackMaxWords) return std::nullopt;
-    return ScannedAbstract{std::move(text), lines[i].page};
+    return block_above(lines, i, [&](const Entry& e) {
+      return e.window != lines[i].window || re().stop_label.test(e.text) || is_title_furniture(e.text) ||
+             licence.test(e.text);
+    });
   }
   return std::nullopt;
 }

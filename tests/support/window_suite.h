@@ -3,9 +3,11 @@
 // WebKitWebDriver, and every test starts on a booted page.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "util/json.h"
 #include "webdriver.h"
@@ -31,14 +33,20 @@ class WindowSuite : public testing::Test {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display (run under xvfb-run)";
     if (application_binary().empty()) GTEST_SKIP() << "VT_BUILD_DIR is not set";
     ASSERT_NE(driver_, nullptr) << (open_error_ ? *open_error_ : "no driver");
-    // A loaded machine can take seconds to boot the page: wait on its own flag, with a limit.
-    Json booted = run(R"JS(
-      const started = Date.now();
-      const wait = () => window.__vtBooted === true ? done(true)
-        : Date.now() - started > 20000 ? done(false) : setTimeout(wait, 50);
-      wait();
-    )JS");
-    ASSERT_EQ(booted, true) << "the page did not boot";
+    ASSERT_TRUE(booted()) << "the page did not boot within two minutes";
+  }
+
+  // A starved web process may not answer a script at all for a while: ask again with short
+  // requests until the page's own flag is up, so one slow answer is not taken for a failure.
+  static bool booted() {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    while (std::chrono::steady_clock::now() < deadline) {
+      auto r = driver_->execute_async("arguments[arguments.length - 1](window.__vtBooted === true);", Json::array(),
+                                      std::chrono::seconds(10));
+      if (r && *r == true) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
   }
 
   // Runs an async page script; `done` answers.

@@ -5,75 +5,21 @@
 #include <algorithm>
 #include <vector>
 
+#include "authors/affiliation_blocks.h"
 #include "authors/authors.h"
 #include "native/furniture.h"
 #include "native/trace.h"
 #include "util/debug_form.h"
 #include "util/diag.h"
-#include "util/numbers.h"
-#include "util/regex.h"
 #include "util/unicode.h"
 
 namespace vantorel::authors {
 namespace {
 
+using namespace affiliation;
 using util::Match;
-using util::Regex;
-using Entries = std::map<uint32_t, std::string>;
 
 constexpr size_t kMaxLines = 260;
-constexpr uint32_t kHighestKey = 60;
-
-struct Patterns {
-  Regex numbered_entry{
-      R"(^\s*(\d{1,2})\*?(?:(?:\s*[.):,\-–]\s*|\s+)([\p{L}\x22\x{201c}'(].{7,})|(\p{Lu}.{7,})|(\p{Ll}[^\s,]{2,},.{4,}))$)"};
-  Regex subsection_number{R"(^\s*(\d{1,2})\.\d+\s)"};
-  Regex parenthesised_number_entry{R"(^\s*\((\d{1,2})\)\s+([\p{L}\x22\x{201c}'].{7,})$)"};
-  Regex number_dash{R"(^\s*\d{1,2}\*?\s*[\-–])"};
-  Regex split_two_digit_key{R"(^\s*(\d)\s(\d)(\p{Lu}.*)$)"};
-  Regex letter_entry{R"(^\s*([a-z])(?:[.)]?\s+([A-Z].{7,})|([A-Z](?:[a-z]{2,}|[A-Z]+\s).{5,}))$)"};
-  Regex superscript_entry{R"(^\s*([⁰¹²³⁴⁵⁶⁷⁸⁹]{1,2})\s*(\S.{7,})$)"};
-  Regex inline_number_key{R"((?:^|[\s,;(])(\d{1,2})\s?([A-Z][^,;]{2,}))"};
-  Regex institution_word{
-      R"((?i)universi|hospital|department|institut|college|school|centre|center|clinic|trust|faculty|division|laborator|\blabs?\b|\bunit\b|\bnhs\b|\bdept\b|foundation|academ|ministry|directorate|\binc\b|\bltd\b|research|consortium|network|observatory|programme|program\b|group|agency|council|\.org\b|\.com\b|\.edu\b|\.ac\.)"};
-  Regex note_line{
-      R"((?i)^\s*(?:\d{1,2}|[a-z]|[*†‡§¶#^]+)\s*(?:these\s+authors|equal(?:ly)?\b|joint(?:ly)?\b|co-?\s?(?:first|last|senior|corresponding)|contributed|present\s+address|current\s+address|deceased|corresponding|senior\s+author|lead\s+contact|first\s+author|last\s+author))"};
-  Regex body_heading{R"((?i)^\s*[\[【(]?\s*(?:abstract|summary|introduction|background)\b)"};
-  Regex list_stop{
-      R"((?i)^\s*(?:\*|†|‡|correspon\p{L}*|e-?mail|address|keywords?|key words|abstract|article\s+(?:info|history)|a\s?r\s?t\s?i\s?c\s?l\s?e\s+i\s?n\s?f\s?o|running|short title|word count|orcid|funding|conflict|competing|contribut|acknowledg|trial registration|data availability|introduction|background|note:|author'?s?\s+notes?\b|title \(|manuscript \(|table of contents|contents\s*$))"};
-  Regex unnumbered_entry{R"(^\p{Lu}[^:@]{10,}$)"};
-  Regex letter_paren_prefix{R"(^[A-Za-z]\)\s*([⁰¹²³⁴⁵⁶⁷⁸⁹\d].*)$)"};
-  Regex bullet{R"(^\s*[•·▪‣◦]\s*)"};
-  Regex contents_line{R"((?i)^\s*(?:table\s+of\s+)?contents\s*$)"};
-  Regex colon_key_separator{R"(;\s*\d{1,2}:\s*)"};
-  Regex colon_key_entry{R"((?:^|;)\s*(\d{1,2}):\s*([^;]+))"};
-};
-
-const Patterns& patterns() {
-  static const Patterns p;
-  return p;
-}
-
-// A key of other scripts' digits reads as 0, which every range test refuses.
-uint32_t key_value(std::string_view digits) { return util::parse_u32(digits).value_or(0); }
-
-uint32_t superscript_value(std::string_view s) {
-  static constexpr std::u32string_view kSuperscripts = U"⁰¹²³⁴⁵⁶⁷⁸⁹";
-  uint32_t v = 0;
-  util::for_each_char(s, [&](char32_t c, size_t, size_t) {
-    if (size_t d = kSuperscripts.find(c); d != std::u32string_view::npos) v = v * 10 + static_cast<uint32_t>(d);
-  });
-  return v;
-}
-
-// The last characters removed while they are among `marks`, then trimmed.
-std::string_view strip_marks(std::string_view s, std::string_view marks) {
-  while (!s.empty() && marks.find(s.back()) != std::string_view::npos) s.remove_suffix(1);
-  return util::trim(s);
-}
-
-// Trimmed, then stripped of the marks.
-std::string tidy(std::string_view s, std::string_view marks) { return std::string(strip_marks(util::trim(s), marks)); }
 
 bool all_ascii_digits(std::string_view s) {
   return !s.empty() && std::ranges::all_of(s, [](char c) { return c >= '0' && c <= '9'; });
@@ -83,38 +29,31 @@ void debug(const std::string& text) {
   if (diag::enabled("AFFIL_DEBUG")) diag::raw(text);
 }
 
-enum class Kind { None, Digit, Letter };
-
 class Parser {
  public:
   Parser(std::string_view text, const std::optional<AffiliationSeed>& seed) : p_(patterns()) {
-    lines_ = util::lines(text);
-    if (!lines_.empty() && text.ends_with('\n')) lines_.pop_back();
-    if (lines_.size() > kMaxLines) lines_.resize(kMaxLines);
+    s_.lines = util::lines(text);
+    if (!s_.lines.empty() && text.ends_with('\n')) s_.lines.pop_back();
+    if (s_.lines.size() > kMaxLines) s_.lines.resize(kMaxLines);
     if (!seed) return;
-    (seed->letters ? letters_ : digits_)[seed->key] = "";
-    if (seed->open) open_ = {seed->key, seed->letters ? Kind::Letter : Kind::Digit};
+    letter_seed_ = seed->letters;
+    (seed->letters ? s_.letters : s_.digits)[seed->key] = "";
+    if (seed->open) s_.open = {seed->key, seed->letters ? Kind::Letter : Kind::Digit};
   }
 
   AffiliationEntries run() {
-    while (cursor_ < lines_.size()) {
-      std::string_view line = lines_[cursor_++];
+    while (s_.cursor < s_.lines.size()) {
+      std::string_view line = s_.lines[s_.cursor++];
       if (!read_line(line)) break;
     }
     return finish();
   }
 
  private:
-  struct Open {
-    uint32_t key = 0;
-    Kind kind = Kind::None;
-  };
-
-  static uint32_t last_key(const Entries& m) { return m.empty() ? 0 : m.rbegin()->first; }
-  bool next_in_sequence(uint32_t n) const { return !digits_.empty() && n == last_key(digits_) + 1; }
-  bool entry_like(std::string_view s) const { return s.find(',') != std::string_view::npos || p_.institution_word.test(s); }
-  Entries& map_of(Kind k) { return k == Kind::Letter ? letters_ : digits_; }
-  void close() { open_ = {}; }
+  bool next_in_sequence(uint32_t n) const { return !s_.digits.empty() && n == last_key(s_.digits) + 1; }
+  bool no_entries() const { return s_.digits.empty() && s_.letters.empty(); }
+  Entries& map_of(Kind k) { return k == Kind::Letter ? s_.letters : s_.digits; }
+  void close() { s_.open = {}; }
 
   // False when the list ends here.
   bool read_line(std::string_view raw) {
@@ -122,17 +61,82 @@ class Parser {
     t = std::string(util::trim(p_.bullet.replace_first(t, "")));
     if (t.empty()) return true;
     check_provisional(t);
-    if (p_.body_heading.test(t) && !(digits_.empty() && letters_.empty())) return false;
+    if (p_.body_heading.test(t) && !no_entries()) return false;
     if (p_.contents_line.test(t)) return false;
     if (p_.note_line.test(t)) {
       close();
       return true;
     }
+    if (label_or_glued_letters(t) || initials_without_label(t) || semicolon_letter_list(t) || glued_number_run(t))
+      return true;
     const std::string t2 = rewritten(t);
     if (auto m = p_.numbered_entry.search(t2); m && numbered_entry(t2, *m)) return true;
+    if (p_.inline_superscript_key.find_all(t2).size() >= 2) {
+      superscript_run(s_, t2);
+      return true;
+    }
     if (auto m = p_.superscript_entry.search(t2); m && superscript_entry(t2, *m)) return true;
     if (auto m = p_.letter_entry.search(t2); m && letter_entry(t2, *m)) return true;
     unkeyed(t2);
+    return true;
+  }
+
+  // "aDepartment …" at the head of a list, and lines under an "Affiliations" label.
+  bool label_or_glued_letters(const std::string& t) {
+    const bool label = p_.affiliations_label.test(t);
+    if (!(label && !p_.glued_number_key.test(t)) && !(no_entries() && glued_letter_a(t))) return false;
+    const std::string rest(util::trim(p_.affiliations_label.replace_first(t, "")));
+    if (glued_letter_a(rest) && glued_letters(s_, rest)) return true;
+    if (!label) return false;
+    labelled_block(s_, rest);
+    return true;
+  }
+
+  bool glued_letter_a(std::string_view t) const {
+    auto m = p_.glued_letter_word.search(t);
+    return m && m->groups[1].first == 0 && t[0] == 'a';
+  }
+
+  bool initials_without_label(const std::string& t) {
+    if (!no_entries() || p_.numbered_entry.test(t) || p_.superscript_entry.test(t) || !p_.institution_word.test(t))
+      return false;
+    std::string window = t;
+    for (size_t i = s_.cursor; i < std::min(s_.cursor + 6, s_.lines.size()); ++i) {
+      window += ' ';
+      window += util::trim(s_.lines[i]);
+    }
+    return initials_keyed(window) && unlabelled_initials(s_, t);
+  }
+
+  bool semicolon_letter_list(const std::string& t) {
+    const bool semicolons = t.find(';') != std::string::npos;
+    if (!seeded_letter_continuation(t)) {
+      std::string t2 = t;
+      if (!semicolons) t2 += fmt::format(" {}", s_.cursor < s_.lines.size() ? util::trim(s_.lines[s_.cursor]) : "");
+      if (!p_.semicolon_letter_line.test(t2)) return false;
+    }
+    if ((!semicolons && t.size() < 61) || !s_.digits.empty()) return false;
+    return semicolon_letters(s_, t);
+  }
+
+  // "University of Oslo, Norway; b Department …" under a letter seed: the head ends the seed's entry.
+  bool seeded_letter_continuation(const std::string& t) {
+    const size_t semicolon = t.find(';');
+    if (!letter_seed_ || s_.letters.size() != 1 || !s_.letters.begin()->second.empty() || semicolon == std::string::npos)
+      return false;
+    const std::string_view head = std::string_view(t).substr(0, semicolon);
+    if (p_.semicolon_letter_key.test(head)) return false;
+    const std::string tail = std::string(t.substr(semicolon));
+    auto m = p_.semicolon_letter_key.search(tail);
+    if (!m || letter_value(util::trim(m->str(tail, 1))) != last_key(s_.letters) + 1) return false;
+    s_.letters.rbegin()->second = std::string(util::trim(head));
+    return true;
+  }
+
+  bool glued_number_run(const std::string& t) {
+    const size_t glued = p_.glued_number_key.find_all(t).size();
+    if (glued < 2 && !(glued == 1 && util::to_lower(t).starts_with("affiliations"))) return false;
+    glued_numbers(s_, t);
     return true;
   }
 
@@ -142,7 +146,7 @@ class Parser {
     auto m = p_.numbered_entry.search(t);
     if (!m) return;
     if (key_value(m->str(t, 1)) != provisional_.back() + 1)
-      for (uint32_t k : provisional_) digits_.erase(k);
+      for (uint32_t k : provisional_) s_.digits.erase(k);
     provisional_.clear();
   }
 
@@ -176,21 +180,21 @@ class Parser {
       colon_keys_in_entry(n, text);
       return true;
     }
-    if (!(n >= 1 && n <= kHighestKey && (digits_.empty() || n <= last_key(digits_) + 4))) return false;
+    if (!(n >= 1 && n <= kHighestKey && (s_.digits.empty() || n <= last_key(s_.digits) + 4))) return false;
     if (!strong(n, text) && !entry_like(text)) return false;
-    if (n == 1 && !digits_.empty() && digits_.size() <= 6 && p_.institution_word.test(text) &&
-        std::ranges::none_of(digits_, [&](const auto& e) { return p_.institution_word.test(e.second); }))
-      digits_.clear();  // what came before was no affiliation list
+    if (n == 1 && !s_.digits.empty() && s_.digits.size() <= 6 && p_.institution_word.test(text) &&
+        std::ranges::none_of(s_.digits, [&](const auto& e) { return p_.institution_word.test(e.second); }))
+      s_.digits.clear();  // what came before was no affiliation list
     const uint32_t current = split_glued_sub_keys(n, text);
-    digits_.try_emplace(n, std::move(text));
-    open_ = {current, Kind::Digit};
+    s_.digits.try_emplace(n, std::move(text));
+    s_.open = {current, Kind::Digit};
     return true;
   }
 
   bool strong(uint32_t n, std::string_view text) const {
     if (!next_in_sequence(n) || util::word_count(text) > 6 || !util::is_uppercase(util::first_char(text))) return false;
-    if (cursor_ >= lines_.size()) return true;
-    std::string_view next = lines_[cursor_];
+    if (s_.cursor >= s_.lines.size()) return true;
+    std::string_view next = s_.lines[s_.cursor];
     auto sub = p_.subsection_number.search(next);
     return !(sub && key_value(sub->str(next, 1)) == n);
   }
@@ -204,14 +208,15 @@ class Parser {
       from = sep.end();
     }
     pieces.push_back(text.substr(from));
-    uint32_t next = n;
+    // Each piece keeps the key of its place, also after a short piece that is dropped.
+    uint32_t last = n;
     for (size_t i = 0; i < pieces.size(); ++i) {
       std::string piece = tidy(pieces[i], ";,.");
       if (piece.size() < 6) continue;
-      digits_.try_emplace(next, std::move(piece));
-      next = n + static_cast<uint32_t>(i) + 1;
+      last = n + static_cast<uint32_t>(i);
+      s_.digits.try_emplace(last, std::move(piece));
     }
-    open_ = {std::max(n, next - 1), Kind::Digit};
+    s_.open = {last, Kind::Digit};
   }
 
   // "Dept of A, Univ X 2Dept of B, Univ Y": the later keys become entries of their own and
@@ -227,7 +232,7 @@ class Parser {
       const size_t body = ms[i].groups[2].first;
       std::string sub = tidy(std::string_view(text).substr(body, end - body), ",;.");
       if (sub.empty()) continue;
-      digits_.try_emplace(current + 1, std::move(sub));
+      s_.digits.try_emplace(current + 1, std::move(sub));
       ++current;
       if (!cut) cut = key_start;
     }
@@ -239,8 +244,8 @@ class Parser {
     const uint32_t key = superscript_value(m.str(t, 1));
     std::string text = tidy(m.str(t, 2), ",");
     if (key < 1 || key > kHighestKey || !entry_like(text)) return false;
-    digits_.try_emplace(key, std::move(text));
-    open_ = {key, Kind::Digit};
+    s_.digits.try_emplace(key, std::move(text));
+    s_.open = {key, Kind::Digit};
     return true;
   }
 
@@ -248,19 +253,19 @@ class Parser {
     const uint32_t key = static_cast<uint32_t>(m.str(t, 1)[0] - 'a') + 1;
     const bool glued = !m.has(2);
     std::string text = tidy(m.str(t, glued ? 3 : 2), ",");
-    const bool sequential = letters_.empty() || key == last_key(letters_) + 1;
-    const bool glued_ok = !(glued && letters_.empty()) || (key == 1 && p_.institution_word.test(text));
+    const bool sequential = s_.letters.empty() || key == last_key(s_.letters) + 1;
+    const bool glued_ok = !(glued && s_.letters.empty()) || (key == 1 && p_.institution_word.test(text));
     const bool ok = entry_like(text);
     debug(fmt::format("  [affil] letter {} glued={} ok={} sequential={} glued_ok={} :: {}", key, glued, ok, sequential,
                       glued_ok, util::debug_quoted(util::first_chars(text, 50))));
     if (!(ok && sequential && glued_ok)) return false;
-    letters_.try_emplace(key, std::move(text));
-    open_ = {key, Kind::Letter};
+    s_.letters.try_emplace(key, std::move(text));
+    s_.open = {key, Kind::Letter};
     return true;
   }
 
   void unkeyed(const std::string& t) {
-    switch (open_.kind) {
+    switch (s_.open.kind) {
       case Kind::None: return;
       case Kind::Letter: continuation(t); return;
       case Kind::Digit:
@@ -275,23 +280,23 @@ class Parser {
   // Appends the head of a line to the open entry, when that entry is stored.
   void append_to_open(std::string_view head) {
     if (head.empty()) return;
-    auto it = digits_.find(open_.key);
-    if (it != digits_.end()) it->second += fmt::format(" {}", head);
+    auto it = s_.digits.find(s_.open.key);
+    if (it != s_.digits.end()) it->second += fmt::format(" {}", head);
   }
 
   // "... university; 3: Department of ...; 4: ..."
   void colon_keys(const std::string& t) {
-    uint32_t last = open_.key;
+    uint32_t last = s_.open.key;
     const std::vector<Match> ms = p_.colon_key_entry.find_all(t);
     for (const Match& m : ms) {
       const uint32_t n = key_value(m.str(t, 1));
       std::string text = tidy(m.str(t, 2), ";,.");
       if (n != last + 1 || text.size() <= 5) continue;
-      digits_.try_emplace(n, std::move(text));
+      s_.digits.try_emplace(n, std::move(text));
       last = n;
     }
     append_to_open(tidy(std::string_view(t).substr(0, ms.empty() ? t.size() : ms[0].start()), ";,"));
-    open_ = {last, Kind::Digit};
+    s_.open = {last, Kind::Digit};
   }
 
   struct Candidate {
@@ -303,7 +308,7 @@ class Parser {
   void inline_keys(const std::string& t) {
     const std::vector<Match> ms = p_.inline_number_key.find_all(t);
     std::vector<Candidate> cands;
-    uint32_t last = open_.key;
+    uint32_t last = s_.open.key;
     for (const Match& m : ms) {
       uint32_t n = key_value(m.str(t, 1));
       const uint32_t expected = last + 1;
@@ -324,12 +329,12 @@ class Parser {
       const size_t end = i + 1 < cands.size() ? cands[i + 1].m->groups[1].first : t.size();
       std::string text = tidy(std::string_view(t).substr(body, end - body), ";,.");
       const bool last_one = i + 1 == cands.size();
-      const bool fits = n >= 1 && n <= kHighestKey && open_.key < n && n <= open_.key + 4;
+      const bool fits = n >= 1 && n <= kHighestKey && s_.open.key < n && n <= s_.open.key + 4;
       if (!fits || !(entry_like(text) || util::word_count(text) >= 2 || (last_one && !text.empty()))) continue;
-      digits_.try_emplace(n, std::move(text));
-      open_.key = n;
+      s_.digits.try_emplace(n, std::move(text));
+      s_.open.key = n;
     }
-    open_.kind = Kind::Digit;
+    s_.open.kind = Kind::Digit;
   }
 
   void continuation(const std::string& t) {
@@ -337,8 +342,8 @@ class Parser {
       close();
       return;
     }
-    Entries& map = map_of(open_.kind);
-    auto it = map.find(open_.key);
+    Entries& map = map_of(s_.open.kind);
+    auto it = map.find(s_.open.key);
     if (it == map.end() || finished(it->second)) {
       closed_entry(t);
       return;
@@ -359,36 +364,33 @@ class Parser {
   void closed_entry(const std::string& t) {
     const bool inst = p_.institution_word.test(t);
     const bool unnumbered = p_.unnumbered_entry.test(t);
-    debug(fmt::format("  [affil] after {}: closed entry, line {} inst={} unnumbered={}", open_.key,
+    debug(fmt::format("  [affil] after {}: closed entry, line {} inst={} unnumbered={}", s_.open.key,
                       util::debug_quoted(util::first_chars(t, 50)), inst, unnumbered));
-    if (std::ranges::count(t, ',') >= 2 && util::word_count(t) <= 25 && open_.kind == Kind::Digit && inst &&
+    if (std::ranges::count(t, ',') >= 2 && util::word_count(t) <= 25 && s_.open.kind == Kind::Digit && inst &&
         unnumbered && !p_.list_stop.test(t)) {
-      const uint32_t key = open_.key + 1;
-      digits_.try_emplace(key, t);
+      const uint32_t key = s_.open.key + 1;
+      s_.digits.try_emplace(key, t);
       provisional_.push_back(key);
       native::trace::fire("affiliations.trusted-numbering");
-      open_ = {key, Kind::Digit};
+      s_.open = {key, Kind::Digit};
       return;
     }
     close();
   }
 
   AffiliationEntries finish() {
-    for (Entries* m : {&digits_, &letters_})
+    for (Entries* m : {&s_.digits, &s_.letters})
       for (auto& [key, text] : *m) text = tidy(text, ";,");
-    if (letters_.size() >= 2 && digits_.size() < 2) {
+    if (s_.letters.size() >= 2 && s_.digits.size() < 2) {
       native::trace::fire("affiliations.letter-list");
-      return {std::move(letters_), true};
+      return {std::move(s_.letters), true};
     }
-    return {std::move(digits_), false};
+    return {std::move(s_.digits), false};
   }
 
   const Patterns& p_;
-  std::vector<std::string_view> lines_;
-  size_t cursor_ = 0;
-  Entries digits_;
-  Entries letters_;
-  Open open_;
+  ListState s_;
+  bool letter_seed_ = false;
   std::vector<uint32_t> provisional_;
 };
 

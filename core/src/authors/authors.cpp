@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <span>
 
+#include "native/parsed.h"
 #include "util/regex.h"
 #include "util/unicode.h"
 
@@ -77,10 +78,37 @@ std::string_view trim_marks(std::string_view w) {
   return w;
 }
 
+std::string spaced(const std::vector<std::string_view>& words) {
+  std::string out;
+  for (std::string_view w : words) {
+    if (!out.empty()) out += ' ';
+    out += w;
+  }
+  return out;
+}
+
 bool starts_upper(std::string_view w) { return !w.empty() && util::is_uppercase(util::first_char(w)); }
 bool starts_lower(std::string_view w) { return !w.empty() && util::is_lowercase(util::first_char(w)); }
 
 }  // namespace
+
+AuthorUsage native_card(const parsed::Byline& byline) {
+  AuthorUsage card;
+  if (!byline.found) return card;
+  for (const parsed::RawAuthor& raw : byline.authors) {
+    std::vector<std::string_view> kept;
+    for (const std::string& w : raw.given)
+      if (!is_title(w) && !is_credential(w)) kept.push_back(w);
+    // A family name may hold a degree but no honorific.
+    for (std::string_view w : util::words(raw.family))
+      if (!is_credential(w)) kept.push_back(w);
+    if (kept.empty()) continue;
+    card.authors.push_back({spaced(kept), raw.affiliations, std::nullopt, raw.corresponding});
+  }
+  card.affiliations = byline.affiliations;
+  card.available = !card.authors.empty() || !card.affiliations.empty();
+  return card;
+}
 
 bool is_credential(std::string_view word) {
   const std::u32string l = letters_of(word);
@@ -115,12 +143,7 @@ std::optional<std::string> clean_byline_piece(std::string_view piece) {
   while (!kept.empty() && starts_lower(kept.back()) && listed(kParticles, util::to_lower(kept.back()))) kept.pop_back();
   if (kept.empty() || kept.size() > 6) return std::nullopt;
   if (std::ranges::none_of(kept, [](std::string_view w) { return letters_of(w).size() >= 2; })) return std::nullopt;
-  std::string out;
-  for (std::string_view w : kept) {
-    if (!out.empty()) out += ' ';
-    out += w;
-  }
-  return out;
+  return spaced(kept);
 }
 
 std::vector<std::string> parse_byline_names(std::string_view text) {

@@ -10,6 +10,10 @@
 
 #include "util/json.h"
 
+namespace vantorel::parsed {
+struct Byline;
+}
+
 namespace vantorel::authors {
 
 struct AuthorEntry {
@@ -25,6 +29,10 @@ struct AuthorUsage {
   bool available = false;
   bool verified = false;
 };
+
+// The first card, from the page reading: names without honorifics and degrees. Not
+// available when the byline found no author.
+AuthorUsage native_card(const parsed::Byline& byline);
 
 // A degree or professional credential ("Ph.D.", "MD/PhD", "MDa"; "MA" only in capitals).
 bool is_credential(std::string_view word);

@@ -1,13 +1,21 @@
-// reconcile and vision_read are stand-ins until the authors card is rebuilt from a sheet.
 #include "authors/em_cover.h"
 
 #include <algorithm>
+
+#include <fmt/format.h>
 
 #include "util/regex.h"
 #include "util/unicode.h"
 
 namespace vantorel::em_cover {
 namespace {
+
+constexpr const char* kVisionPrompt =
+    "This is the FIRST PAGE of a journal manuscript submission — usually an Editorial Manager cover sheet or a "
+    "title page. Read the page IMAGE and extract: the article TITLE; the AUTHORS in the order shown (full names only, "
+    "drop academic degrees and superscript markers); and, if shown, the CORRESPONDING author's name plus their "
+    "institutional affiliation. Ignore reviewers, keywords, the abstract, page numbers and journal boilerplate. Return "
+    "ONLY JSON: {\"title\":\"\",\"authors\":[\"\"],\"correspondingAuthor\":\"\",\"correspondingAffiliation\":\"\"}";
 
 struct Field {
   std::string key;
@@ -78,6 +86,63 @@ void read_corresponding(const std::vector<std::string>& values, EmCover& c) {
   c.corresponding_affiliation = joined(rest, ", ");
 }
 
+// The last piece of two or more bytes between spaces and full stops, lower-cased.
+std::string surname_key(std::string_view name, bool drop_hyphens) {
+  const std::vector<std::string_view> pieces = util::split_any(name, " .");
+  auto it = std::find_if(pieces.rbegin(), pieces.rend(), [](std::string_view p) { return p.size() >= 2; });
+  if (it == pieces.rend()) return "";
+  std::string key = util::to_lower(*it);
+  if (drop_hyphens) std::erase(key, '-');
+  return key;
+}
+
+std::string full_name_key(std::string_view name) { return util::collapse_ws(util::to_lower(name)); }
+
+// The free card author a sheet name stands for: full name first, then surname; of
+// several, the first with an affiliation.
+std::optional<size_t> sheet_match(const std::vector<authors::AuthorEntry>& card, const std::vector<bool>& free,
+                                  const std::string& full, const std::string& surname) {
+  std::vector<size_t> candidates;
+  for (size_t i = 0; i < card.size(); ++i)
+    if (free[i] && full_name_key(card[i].name) == full) candidates.push_back(i);
+  if (candidates.empty() && !surname.empty())
+    for (size_t i = 0; i < card.size(); ++i)
+      if (free[i] && surname_key(card[i].name, false) == surname) candidates.push_back(i);
+  if (candidates.empty()) return std::nullopt;
+  auto with = std::ranges::find_if(candidates, [&](size_t i) { return !card[i].affiliations.empty(); });
+  return with == candidates.end() ? candidates.front() : *with;
+}
+
+// "UNITED KINGDOM" as "United Kingdom".
+std::string title_case(std::string_view country) {
+  std::string out;
+  for (std::string_view w : util::words(country)) {
+    if (!out.empty()) out += ' ';
+    out += util::upper_char(util::first_char(w));
+    out += util::to_lower(w.substr(util::utf8_char_len(w, 0)));
+  }
+  return out;
+}
+
+// A name the model read twice: one surname, and first names that are one the other's
+// beginning or share their first four characters.
+bool same_person(std::string_view a, std::string_view b) {
+  if (surname_key(a, true) != surname_key(b, true)) return false;
+  auto first_word = [](std::string_view n) {
+    const auto ws = util::words(n);
+    return util::to_u32(ws.empty() ? std::string() : util::to_lower(ws.front()));
+  };
+  const std::u32string x = first_word(a);
+  const std::u32string y = first_word(b);
+  if (x.starts_with(y) || y.starts_with(x)) return true;
+  return x.size() >= 4 && y.size() >= 4 && x.substr(0, 4) == y.substr(0, 4);
+}
+
+std::string trimmed_string(const Json& o, const char* key) {
+  auto it = o.find(key);
+  return it != o.end() && it->is_string() ? std::string(util::trim(it->get_ref<const std::string&>())) : std::string();
+}
+
 }  // namespace
 
 bool is_country(std::string_view line) {
@@ -123,8 +188,69 @@ std::optional<EmCover> parse(std::string_view page_text) {
   return c;
 }
 
-authors::AuthorUsage reconcile(authors::AuthorUsage card, const EmCover&) { return card; }
+authors::AuthorUsage reconcile(authors::AuthorUsage card, const EmCover& cover) {
+  if (cover.author_order.empty()) return card;
+  static const util::Regex institution(
+      R"((?i)universit|hospital|department|institut|college|school|centre|center|clinic|trust|faculty|division|laborator|founda|ministr|academ|\bunit\b|\bnhs\b|\bdept\b)");
+  const std::string corresponding = surname_key(cover.corresponding_author, false);
+  std::vector<bool> free(card.authors.size(), true);
+  size_t matched = 0;
+  authors::AuthorUsage out;
+  for (const std::string& name : cover.author_order) {
+    authors::AuthorEntry entry{name, {}, std::nullopt, false};
+    const std::string surname = surname_key(name, false);
+    if (auto at = sheet_match(card.authors, free, full_name_key(name), surname)) {
+      free[*at] = false;
+      ++matched;
+      entry.affiliations = card.authors[*at].affiliations;
+      entry.corresp = card.authors[*at].corresp;
+    }
+    entry.corresp = entry.corresp || (!surname.empty() && surname == corresponding);
+    if (entry.corresp) {
+      std::erase_if(entry.affiliations, [](const std::string& a) { return !institution.test(a); });
+      if (entry.affiliations.empty() && !cover.corresponding_affiliation.empty())
+        entry.affiliations.push_back(cover.country.empty() ? cover.corresponding_affiliation
+                                                           : fmt::format("{}, {}", cover.corresponding_affiliation,
+                                                                         title_case(cover.country)));
+    }
+    for (const std::string& a : entry.affiliations)
+      if (std::ranges::find(out.affiliations, a) == out.affiliations.end()) out.affiliations.push_back(a);
+    out.authors.push_back(std::move(entry));
+  }
+  out.available = true;
+  out.verified = matched == cover.author_order.size() &&
+                 std::ranges::all_of(out.authors, [](const authors::AuthorEntry& a) { return !a.affiliations.empty(); });
+  return out;
+}
 
-std::optional<Reading> vision_read(const llm::VlmConfig&, const pdf::Bytes&) { return std::nullopt; }
+std::optional<Reading> vision_read(const llm::VlmConfig& cfg, const pdf::Bytes& png) {
+  auto reply = llm::vision_json(cfg, png, kVisionPrompt);
+  if (!reply || !reply->is_object()) return std::nullopt;
+  auto listed = reply->find("authors");
+  if (listed == reply->end() || !listed->is_array()) return std::nullopt;
+  std::vector<std::string> names;
+  for (const Json& a : *listed) {
+    if (!a.is_string()) continue;
+    auto name = author_name(a.get<std::string>());
+    if (name && std::ranges::none_of(names, [&](const std::string& n) { return same_person(n, *name); }))
+      names.push_back(std::move(*name));
+  }
+  Reading reading{trimmed_string(*reply, "title"), {}};
+  if (names.empty()) {
+    if (reading.title.empty()) return std::nullopt;
+    return reading;
+  }
+  const std::string affiliation = trimmed_string(*reply, "correspondingAffiliation");
+  const std::string corresponding = surname_key(trimmed_string(*reply, "correspondingAuthor"), false);
+  for (std::string& name : names) {
+    const bool corresp = !corresponding.empty() && corresponding == surname_key(name, false);
+    std::vector<std::string> own;
+    if (corresp && !affiliation.empty()) own.push_back(affiliation);
+    reading.card.authors.push_back({std::move(name), std::move(own), std::nullopt, corresp});
+  }
+  if (!affiliation.empty()) reading.card.affiliations.push_back(affiliation);
+  reading.card.available = true;
+  return reading;
+}
 
 }  // namespace vantorel::em_cover

@@ -40,8 +40,8 @@ void put_box(Json& o, float l, float t, float w, float h) {
 
 }  // namespace
 
-// Until the citation readers land: the reference list as parsed, the displays' mentions as
-// the native reading found them, and no authors card.
+// Until the citation readers land: the reference list as parsed and the displays' mentions as
+// the native reading found them; the authors card from the byline.
 CrossCheck cross_check(const parsed::Parsed& parsed, std::string_view, const std::vector<uint32_t>& figures,
                        const std::vector<uint32_t>& tables, const pages::Runs&, const pages::Texts&) {
   CrossCheck check;
@@ -53,6 +53,7 @@ CrossCheck cross_check(const parsed::Parsed& parsed, std::string_view, const std
   for (size_t i = 0; i < entries.size(); ++i) refs.references.push_back(reference_of(entries[i], i));
   check.figures = usage_of(figures, parsed.display_mentions.figures);
   check.tables = usage_of(tables, parsed.display_mentions.tables);
+  check.authors = authors::native_card(parsed.byline);
   return check;
 }
 

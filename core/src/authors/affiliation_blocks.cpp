@@ -91,12 +91,9 @@ size_t chosen_candidate(std::string_view block, const std::vector<Candidate>& cs
   return k;
 }
 
-}  // namespace
-
-bool glued_letters(ListState& s, std::string_view rest) {
-  std::string block(rest);
-  const size_t end = gather(s, block, stop_at_few_words);
-  const std::vector<Candidate> cs = letter_candidates(block);
+// Letters in order a, b, c …: each entry runs to the next letter's key, so a stray glued
+// letter of another value inside it neither starts an entry nor ends one.
+Entries assign_letters(std::string_view block, const std::vector<Candidate>& cs) {
   Entries found;
   uint32_t expected = 1;
   size_t bound = 0;
@@ -104,14 +101,14 @@ bool glued_letters(ListState& s, std::string_view rest) {
   while (true) {
     auto first = std::find_if(cs.begin() + static_cast<std::ptrdiff_t>(std::min(std::max(scan, bound), cs.size())),
                               cs.end(), [&](const Candidate& c) { return c.letter == expected; });
-    if (first == cs.end()) break;
+    if (first == cs.end()) return found;
     const size_t k = static_cast<size_t>(first - cs.begin());
     scan = k + 1;
     const size_t chosen = chosen_candidate(block, cs, k);
     auto next = std::find_if(cs.begin() + static_cast<std::ptrdiff_t>(chosen) + 1, cs.end(),
                              [&](const Candidate& c) { return c.letter == expected + 1; });
     const size_t stop = next == cs.end() ? block.size() : next->key;
-    std::string text = tidy(std::string_view(block).substr(cs[chosen].text, stop - cs[chosen].text), ";,.");
+    std::string text = tidy(block.substr(cs[chosen].text, stop - cs[chosen].text), ";,.");
     bound = chosen + 1;
     if (text.size() <= 5) continue;
     if (patterns().institution_word.test(text) || std::ranges::count(text, ',') >= 2) {
@@ -120,6 +117,14 @@ bool glued_letters(ListState& s, std::string_view rest) {
       ++expected;
     }
   }
+}
+
+}  // namespace
+
+bool glued_letters(ListState& s, std::string_view rest) {
+  std::string block(rest);
+  const size_t end = gather(s, block, stop_at_few_words);
+  Entries found = assign_letters(block, letter_candidates(block));
   if (found.size() < 2) return false;
   for (auto& [key, text] : found) s.letters[key] = std::move(text);
   take(s, end);
@@ -199,11 +204,10 @@ void glued_numbers(ListState& s, std::string_view line) {
 }
 
 void superscript_run(ListState& s, std::string_view line) {
-  static constexpr std::u32string_view kSuperscripts = U"⁰¹²³⁴⁵⁶⁷⁸⁹";
   std::string block(line);
   const size_t end = gather(s, block, [](size_t, std::string_view l, const std::string&) {
     bool raised = false;
-    util::for_each_char(l, [&](char32_t c, size_t, size_t) { raised = raised || kSuperscripts.contains(c); });
+    util::for_each_char(l, [&](char32_t c, size_t, size_t) { raised = raised || kSuperscriptDigits.contains(c); });
     return few_words(l) || raised;
   });
   for (const Match& m : patterns().inline_superscript_key.find_all(block))

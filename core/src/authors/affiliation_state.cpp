@@ -15,10 +15,9 @@ const Patterns& patterns() {
 uint32_t key_value(std::string_view digits) { return util::parse_u32(digits).value_or(0); }
 
 uint32_t superscript_value(std::string_view s) {
-  static constexpr std::u32string_view kSuperscripts = U"⁰¹²³⁴⁵⁶⁷⁸⁹";
   uint32_t v = 0;
   util::for_each_char(s, [&](char32_t c, size_t, size_t) {
-    if (size_t d = kSuperscripts.find(c); d != std::u32string_view::npos) v = v * 10 + static_cast<uint32_t>(d);
+    if (size_t d = kSuperscriptDigits.find(c); d != std::u32string_view::npos) v = v * 10 + static_cast<uint32_t>(d);
   });
   return v;
 }

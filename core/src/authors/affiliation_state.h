@@ -14,6 +14,7 @@ namespace vantorel::authors::affiliation {
 using Entries = std::map<uint32_t, std::string>;
 
 constexpr uint32_t kHighestKey = 60;
+constexpr std::u32string_view kSuperscriptDigits = U"⁰¹²³⁴⁵⁶⁷⁸⁹";
 
 struct Patterns {
   util::Regex numbered_entry{

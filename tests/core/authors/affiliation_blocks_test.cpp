@@ -36,9 +36,10 @@ TEST(AffiliationBlocks, ListsReadAsBlocks) {
       // Of two candidates for a letter, the first that names an institution.
       {"aSmith, bJones, aDepartment of X, City, bSchool of Y, Town", std::nullopt,
        {{1, "Department of X, City"}, {2, "School of Y, Town"}}, true},
-      // One glued entry is no list: the labelled-block reader takes the line as one entry.
-      {"Affiliations: aDepartment of Surgery, University of X, City", std::nullopt,
-       {{1, "aDepartment of Surgery, University of X, City"}}, false},
+      // One glued entry is no list: the labelled-block reader takes the line as one entry, and
+      // the line the glued-letter reader looked at goes on with it.
+      {"Affiliations: aDepartment of Surgery, University of X, City\nOslo, Norway", std::nullopt,
+       {{1, "aDepartment of Surgery, University of X, City Oslo, Norway"}}, false},
       // A labelled single entry stays open for the lines after it.
       {"Affiliations: Department of Medicine, University of Z\nOslo, Norway", std::nullopt,
        {{1, "Department of Medicine, University of Z Oslo, Norway"}}, false},
@@ -52,6 +53,9 @@ TEST(AffiliationBlocks, ListsReadAsBlocks) {
        {{1, "Department of X, University Y, City (JS, KL)"}, {2, "Department of Z, University W, Town (EF)"}}, false},
       {"Department of X, University Y, City (MD, MPH); Department of Z, University W, Town (MD)", std::nullopt, {},
        false},
+      // Initials further down, none in the block: the reader declines and its lines are read again.
+      {"Institute of Science, City\na Department of A, City\nb Department of B, Town\n\nKeywords: sleep (JS, KL)",
+       std::nullopt, {{1, "Department of A, City"}, {2, "Department of B, Town"}}, true},
       {"Affiliations: Department of X, University Y (Smith, Jones);\nDepartment of Z, University W (Brown, Green)",
        std::nullopt,
        {{1, "Department of X, University Y (Smith, Jones)"}, {2, "Department of Z, University W (Brown, Green)"}},

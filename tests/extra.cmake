@@ -10,10 +10,16 @@ add_test(NAME frontend_customize COMMAND ${VT_NODE} --test test/e2e/customize.te
 add_test(NAME frontend_tiles COMMAND ${VT_NODE} --test test/e2e/tiles.test.mjs WORKING_DIRECTORY ${_fe})
 add_test(NAME frontend_library_setup COMMAND ${VT_NODE} --test test/e2e/setup.test.mjs test/e2e/library.test.mjs
   test/e2e/contents.test.mjs test/e2e/format-tuck.test.mjs WORKING_DIRECTORY ${_fe})
+add_test(NAME frontend_essential COMMAND ${VT_NODE} --test test/e2e/essential.test.mjs WORKING_DIRECTORY ${_fe})
 set_tests_properties(frontend_boot frontend_mock_run frontend_shell frontend_customize frontend_tiles frontend_library_setup
-  PROPERTIES TIMEOUT 300)
+  frontend_essential PROPERTIES TIMEOUT 300)
 # The page in the real window: the application on an X server of its own, the model stand-in on a free port.
-add_test(NAME frontend_window COMMAND ${VT_NODE} --test --test-concurrency=1 test/window WORKING_DIRECTORY ${_fe})
+# Each window has its own X server and ports, so the checks' windows run beside the others.
+file(GLOB _window_tests CONFIGURE_DEPENDS RELATIVE ${_fe} ${_fe}/test/window/*.test.mjs)
+list(REMOVE_ITEM _window_tests test/window/essential.test.mjs)
+add_test(NAME frontend_window COMMAND ${VT_NODE} --test --test-concurrency=1 ${_window_tests} WORKING_DIRECTORY ${_fe})
+add_test(NAME frontend_essential_window COMMAND ${VT_NODE} --test test/window/essential.test.mjs WORKING_DIRECTORY ${_fe})
 set_tests_properties(frontend_window PROPERTIES TIMEOUT 900 ENVIRONMENT "VT_BUILD_DIR=${CMAKE_BINARY_DIR}")
+set_tests_properties(frontend_essential_window PROPERTIES TIMEOUT 300 ENVIRONMENT "VT_BUILD_DIR=${CMAKE_BINARY_DIR}")
 add_test(NAME frontend_pages_article COMMAND ${VT_NODE} --test test/e2e/pages.test.mjs test/e2e/article.test.mjs WORKING_DIRECTORY ${_fe})
 set_tests_properties(frontend_pages_article PROPERTIES TIMEOUT 300)

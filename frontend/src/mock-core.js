@@ -61,9 +61,35 @@ const KEYWORD_SUGGESTIONS = {
   ],
 };
 
+const CHECKLIST_CARDS = 'CHECKLIST ITEMS (judge each, return one entry per item_id):\n';
+const BLOCK_OPENING = /<<(A|P\d+|D)(?: · [^>\n]*)?>>\n([^\n]+)/g;
+const SAMPLE_STATUSES = ['yes', 'yes', 'no', 'yes', 'unclear'];
+
+// One answer per item asked, each anchored in the opening words of a block of the prompt.
+function checklistAnswer(prompt) {
+  let cards = [];
+  try {
+    cards = JSON.parse(prompt.slice(prompt.indexOf(CHECKLIST_CARDS) + CHECKLIST_CARDS.length));
+  } catch {
+    cards = [];
+  }
+  const anchors = [...prompt.matchAll(BLOCK_OPENING)]
+    .map((m) => ({ passage: m[1], anchor: m[2].split(/\s+/).filter(Boolean).slice(0, 6).join(' ') }))
+    .filter((e) => e.anchor.split(' ').length >= 4);
+  return {
+    items: (Array.isArray(cards) ? cards : []).map((card, i) => ({
+      item_id: card?.item_id,
+      status: SAMPLE_STATUSES[i % SAMPLE_STATUSES.length],
+      comment: 'The sample manuscript speaks to this item in the passage shown.',
+      evidence: anchors.length > 0 ? anchors[i % anchors.length] : null,
+    })),
+  };
+}
+
 function chatAnswer(messages) {
   const prompt = (Array.isArray(messages) ? messages : []).map((m) => String(m?.content ?? '')).join('\n');
   if (prompt.includes('KEYWORD SUGGESTIONS')) return structuredClone(KEYWORD_SUGGESTIONS);
+  if (prompt.includes(CHECKLIST_CARDS)) return checklistAnswer(prompt);
   throw new Error('the mock core has no sample answer for this prompt');
 }
 

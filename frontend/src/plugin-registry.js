@@ -1,6 +1,7 @@
 // Every check, tile, place and tool of the front end, as plugin records in the order the host
-// draws them and Customize lists them. The guideline containers and "typesetting" stand in for
-// their own modules until those are built: they pass validation and do no work of their own.
+// draws them and Customize lists them. The matched guideline containers and "typesetting" stand
+// in for their own modules until those are built: they pass validation and do no work of their own.
+import { essentialGuidelines } from './essential-guidelines.js';
 
 const TILES = [
   ['authors', 'Authors', 'Each author, looked up online',
@@ -83,11 +84,7 @@ export const pluginRegistry = [
       ['When', 'By itself after each analysis, one reference at a time, while the References tile is included.'],
     ],
   }),
-  guidelineContainer({
-    id: 'essential-guidelines', label: 'Essential guidelines', shortLabel: 'Essential', kicker: 'EASE',
-    tagline: 'What every manuscript needs',
-    description: 'Evaluates the manuscript against the published EASE checklist (title, IMRaD, declarations). Uses the local model.',
-  }),
+  essentialGuidelines,
   guidelineContainer({
     id: 'matched-guidelines', label: 'Matched guidelines', shortLabel: 'Matched',
     tagline: 'The guidelines its design calls for',

@@ -358,8 +358,11 @@ export async function openRealWindow({ models = MODELS, chat = [], pull = {} } =
     const entries = await readdir(libraryDir).catch(() => []);
     return Promise.all(entries.map(async (name) => (await readdir(path.join(libraryDir, name))).sort()));
   };
+  // The model stand-in's requests so far, each {seq, method, path, body}.
+  const modelRequests = async () => (await readFile(path.join(scratch.root, 'model-requests.ndjson'), 'utf8').catch(() => ''))
+    .split('\n').filter(Boolean).map((line) => JSON.parse(line));
   return { run, evaluate, waitFor, click, rightClick, restart, openPdf, analysed, close, libraryDir, libraryEntries,
-    log: () => driverLog };
+    modelRequests, log: () => driverLog };
 }
 
 // One window for a test file's tests: suite.win, opened before them and closed after them;

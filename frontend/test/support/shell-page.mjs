@@ -24,8 +24,9 @@ export async function startShellPages() {
       }, storage);
       if (init) await page.addInitScript(...(Array.isArray(init) ? init : [init]));
       await page.goto(`${app.origin}/index.html?testHooks=1&mockPageDelay=40${query}`);
+      // A starved machine can take many seconds to boot the page: the limit only ends a page that never boots.
       await page.waitForFunction((engine) => window.__vtShell !== undefined && (!engine || window.__vtShell.views.setup.isReady()),
-        ready, { timeout: 10000 });
+        ready, { timeout: 60000 });
       return page;
     },
     async close() {

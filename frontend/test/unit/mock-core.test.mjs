@@ -1,6 +1,7 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import { createLiveCore } from '../../src/core-adapter.js';
+import { checkSection } from '../../src/checklist-engine.js';
 import { createFirstRun, createMockTransport } from '../../src/mock-core.js';
 
 // The mock core as the page gets it, with recorded waits instead of real ones.
@@ -156,4 +157,17 @@ test('over the mock core with firstRun the page goes through the set-up as the d
   const { createCoreAdapter } = await import('../../src/core-adapter.js');
   assert.equal(createCoreAdapter({ scope: { location: { search: '?firstRun&firstRunSecs=2' } } }).isMock, false);
   assert.equal(createCoreAdapter({ scope: { location: { search: '' } } }).isMock, true);
+});
+
+test('checklist prompts get one answer per item asked, anchored where the engine finds it', async () => {
+  const { core } = mockCore();
+  const ctx = {
+    docText: '',
+    counts: { title: 'Light at night', abstractText: 'We measured evening light in forty homes.' },
+    article: { sections: [{ head: 'Methods', paragraphs: ['Each home kept a light logger for two weeks.'] }] },
+    llm: core,
+  };
+  const section = { section: 'Methods', items: ['M1', 'M2', 'M3'].map((id) => ({ item_id: id, item_question: `${id}?` })) };
+  const items = await checkSection(ctx, { Name: 'IMRaD structure' }, section);
+  assert.deepEqual(items.map((i) => [i.item_id, i.status, i.where]), [['M1', 'yes', 'Abstract'], ['M2', 'yes', 'Methods'], ['M3', 'no', 'Abstract']]);
 });

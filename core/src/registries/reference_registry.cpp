@@ -336,8 +336,9 @@ std::vector<std::string> words(std::string_view text) {
     else
       spaced.append(text.substr(start, end - start));
   });
+  const std::string normal = openalex::normalize_name(spaced);
   std::vector<std::string> out;
-  for (auto w : util::split_any(openalex::normalize_name(spaced), " "))
+  for (auto w : util::split_any(normal, " "))
     if (!w.empty()) out.emplace_back(w);
   return out;
 }

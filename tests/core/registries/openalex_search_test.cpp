@@ -14,10 +14,7 @@ using test::RegistryStandin;
 using test::Reply;
 using Pairs = std::vector<std::pair<std::string, std::string>>;
 
-std::string fixture_text(const std::string& name) {
-  auto bytes = test::fixture_bytes("registries/" + name);
-  return std::string(bytes.begin(), bytes.end());
-}
+std::string fixture_text(const std::string& name) { return test::fixture_text("registries/" + name); }
 
 std::string describe(const openalex::NameMatch& m) {
   if (const auto* hit = std::get_if<openalex::Match>(&m))

@@ -17,10 +17,7 @@ using reference_registry::RegistryRecord;
 using test::Reply;
 using Pairs = std::vector<std::pair<std::string, std::string>>;
 
-std::string fixture_text(const std::string& name) {
-  auto bytes = test::fixture_bytes("registries/" + name);
-  return std::string(bytes.begin(), bytes.end());
-}
+std::string fixture_text(const std::string& name) { return test::fixture_text("registries/" + name); }
 
 Reply answer(const std::string& fixture) { return Reply{200, fixture_text(fixture)}; }
 const Reply kNoWorks{200, R"({"results": []})"};

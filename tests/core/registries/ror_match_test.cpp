@@ -13,10 +13,7 @@ using test::Reply;
 
 constexpr const char* kPath = "/ror/v2/organizations";
 
-std::string fixture_text(const std::string& name) {
-  auto bytes = test::fixture_bytes("registries/" + name);
-  return std::string(bytes.begin(), bytes.end());
-}
+std::string fixture_text(const std::string& name) { return test::fixture_text("registries/" + name); }
 
 Reply answer(const std::string& fixture) { return Reply{200, fixture_text(fixture)}; }
 

@@ -24,10 +24,7 @@ Json call_ok(host::Host& host, std::string_view command, const Json& args) {
   return a ? *a : Json();
 }
 
-std::string fixture_text(const std::string& name) {
-  auto bytes = test::fixture_bytes("registries/" + name);
-  return std::string(bytes.begin(), bytes.end());
-}
+std::string fixture_text(const std::string& name) { return test::fixture_text("registries/" + name); }
 
 // Registries at a loopback port where nothing listens.
 registry::Endpoints closed_endpoints() {

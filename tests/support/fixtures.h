@@ -18,4 +18,9 @@ inline std::vector<uint8_t> read_bytes(const std::string& path) {
 
 inline std::vector<uint8_t> fixture_bytes(const std::string& name) { return read_bytes(fixture_path(name)); }
 
+inline std::string fixture_text(const std::string& name) {
+  auto bytes = fixture_bytes(name);
+  return std::string(bytes.begin(), bytes.end());
+}
+
 }  // namespace vantorel::test

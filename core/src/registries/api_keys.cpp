@@ -75,6 +75,11 @@ std::optional<std::string> read(const char* env_var, const char* member) {
   return std::string(key);
 }
 
+registry::Request with_openalex(registry::Request request) {
+  if (auto key = read("VANTOREL_OPENALEX_KEY", "openalex")) registry::set_query(request, "api_key", std::move(*key));
+  return request;
+}
+
 Json set_fields() {
   Json out = Json::object();
   for (const auto& s : kServices) out[s.id] = read(s.env_var, s.id).has_value();

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "registries/client.h"
 #include "util/json.h"
 #include "util/result.h"
 
@@ -19,6 +20,10 @@ std::optional<Json> file();
 // The variable when set (even blank), else the file's member of that name; trimmed,
 // and none when empty.
 std::optional<std::string> read(const char* env_var, const char* member);
+
+// The request with the query pair `api_key` set to the user's OpenAlex key when one
+// is available; unchanged otherwise.
+registry::Request with_openalex(registry::Request request);
 
 // {"openalex": bool, "semanticScholar": bool}: whether each key is available.
 Json set_fields();

@@ -1,7 +1,9 @@
 #pragma once
 // Affiliation texts matched against the Research Organization Registry.
 #include <expected>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -34,7 +36,20 @@ using Match = std::expected<RorResult, openalex::LookupError>;
 // {"status": "matched", ...} or {"status": "unmatched", "suggestions"}; lists always present.
 Json to_json(const RorResult& result);
 
-// One result per text, in order.
+// One result per text, in order, 150 ms apart; once ROR is busy, the later texts are
+// busy too without a request.
 std::vector<Match> match_affiliations(const std::vector<std::string>& texts);
+
+// At most one request.
+Match match_affiliation(std::string_view text);
+
+// The affiliation matcher's answer for the query sent; none when it cannot be read.
+std::optional<RorResult> read_match(std::string_view query, const Json& answer);
+
+// "https://ror.org/" and nine digits or lower-case letters.
+bool is_ror_id(std::string_view text);
+
+// Lower case, white-space runs as single spaces, trimmed.
+std::string normalize(std::string_view text);
 
 }  // namespace vantorel::ror

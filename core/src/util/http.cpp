@@ -35,6 +35,7 @@ struct Transfer {
   bool body_on_failure = false;  // deliver the body whatever the status
   CURL* curl = nullptr;
   std::string reason;
+  std::vector<std::pair<std::string, std::string>> headers;
   bool head_done = false;     // the headers of the last response are in
   bool head_checked = false;  // the final head has been judged
   bool stopped_at_head = false;
@@ -53,6 +54,7 @@ struct Transfer {
     curl_easy_getinfo(curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &len);
     if (len >= 0) h.content_length = static_cast<uint64_t>(len);
     h.reason = reason;
+    h.headers = headers;
     return h;
   }
 
@@ -75,14 +77,29 @@ struct Transfer {
   }
 };
 
-// Keeps the reason phrase of the last status line (a redirect brings several)
-// and judges the head once the final response's headers are in.
+std::string_view trim_field(std::string_view v) {
+  while (!v.empty() && (v.front() == ' ' || v.front() == '\t')) v.remove_prefix(1);
+  while (!v.empty() && (v.back() == '\n' || v.back() == '\r' || v.back() == ' ' || v.back() == '\t'))
+    v.remove_suffix(1);
+  return v;
+}
+
+// "Name: value"; folded continuation lines and lines without a colon are dropped.
+void keep_field(Transfer& t, std::string_view line) {
+  size_t colon = line.find(':');
+  if (colon == 0 || colon == std::string_view::npos || line.front() == ' ' || line.front() == '\t') return;
+  t.headers.emplace_back(std::string(line.substr(0, colon)), std::string(trim_field(line.substr(colon + 1))));
+}
+
+// Keeps the reason phrase and the fields of the last response (a redirect brings
+// several) and judges the head once the final response's headers are in.
 size_t on_header(char* data, size_t size, size_t n, void* user) {
   auto* t = static_cast<Transfer*>(user);
   std::string_view line(data, size * n);
   if (line.starts_with("HTTP/")) {
     t->head_done = false;
     t->reason.clear();
+    t->headers.clear();
     size_t sp = line.find(' ');
     size_t sp2 = sp == std::string_view::npos ? sp : line.find(' ', sp + 1);
     if (sp2 != std::string_view::npos) {
@@ -91,7 +108,10 @@ size_t on_header(char* data, size_t size, size_t n, void* user) {
       t->reason = std::string(r);
     }
   }
-  if (line != "\r\n" && line != "\n") return size * n;
+  if (line != "\r\n" && line != "\n") {
+    if (!line.starts_with("HTTP/")) keep_field(*t, line);
+    return size * n;
+  }
   t->head_done = true;
   long status = 0;
   curl_easy_getinfo(t->curl, CURLINFO_RESPONSE_CODE, &status);
@@ -117,11 +137,19 @@ size_t on_body(char* data, size_t size, size_t n, void* user) {
   return 0;
 }
 
-Error cancelled_error() { return Error{Error::Kind::cancelled, "the transfer was cancelled", true}; }
+// Our own failures name no address: their text is also their code text.
+Error own_error(Error::Kind kind, std::string text, bool after_head) {
+  return Error{kind, text, text, after_head};
+}
+
+Error cancelled_error() { return own_error(Error::Kind::cancelled, "the transfer was cancelled", true); }
 
 Error::Kind kind_of(CURLcode code) {
   switch (code) {
     case CURLE_OPERATION_TIMEDOUT: return Error::Kind::timeout;
+    case CURLE_COULDNT_RESOLVE_PROXY:
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_CONNECT: return Error::Kind::connect;
     case CURLE_PARTIAL_FILE: return Error::Kind::truncated;
     default: return Error::Kind::transport;
   }
@@ -130,7 +158,7 @@ Error::Kind kind_of(CURLcode code) {
 Outcome<Head> perform(const Request& req, const BodySink& sink, const HeadSink* on_head, bool body_on_failure) {
   global_init();
   std::unique_ptr<CURL, void (*)(CURL*)> curl(curl_easy_init(), &curl_easy_cleanup);
-  if (!curl) return std::unexpected(Error{Error::Kind::client, "could not initialise the HTTP client"});
+  if (!curl) return std::unexpected(own_error(Error::Kind::client, "could not initialise the HTTP client", false));
   CURL* c = curl.get();
 
   std::unique_ptr<curl_slist, void (*)(curl_slist*)> headers(nullptr, &curl_slist_free_all);
@@ -173,11 +201,11 @@ Outcome<Head> perform(const Request& req, const BodySink& sink, const HeadSink* 
   if (code == CURLE_OK) t.check_head();  // an empty body never reached the body callback
   if (t.thrown) std::rethrow_exception(t.thrown);
   if (t.stopped_at_head) return t.head();
-  if (t.too_large) return std::unexpected(Error{Error::Kind::too_large, too_large_text(*req.max_body), true});
+  if (t.too_large) return std::unexpected(own_error(Error::Kind::too_large, too_large_text(*req.max_body), true));
   if (t.cancelled) return std::unexpected(cancelled_error());
   if (code == CURLE_OK) return t.head();
   std::string text = errbuf[0] ? std::string(errbuf) : std::string(curl_easy_strerror(code));
-  return std::unexpected(Error{kind_of(code), std::move(text), t.head_done || t.head_checked});
+  return std::unexpected(Error{kind_of(code), std::move(text), curl_easy_strerror(code), t.head_done || t.head_checked});
 }
 
 bool emit_line(const LineSink& sink, std::string_view line) {
@@ -205,6 +233,12 @@ std::string Head::status_text() const {
   return reason.empty() ? std::to_string(status) : fmt::format("{} {}", status, reason);
 }
 
+std::optional<std::string_view> Head::header(std::string_view name) const {
+  for (const auto& [field, value] : headers)
+    if (ascii_iequal(field, name)) return value;
+  return std::nullopt;
+}
+
 Outcome<Response> send(const Request& req) {
   Response out;
   BodySink collect = [&](std::string_view piece) {
@@ -227,7 +261,7 @@ Outcome<Head> stream_lines(const Request& req, const LineSink& sink) {
   Request whole = req;
   whole.max_body.reset();
   auto head = stream(whole, [&](std::string_view piece) { return lines.feed(piece); });
-  if (lines.overflowed()) return std::unexpected(Error{Error::Kind::too_large, too_large_text(*req.max_body), true});
+  if (lines.overflowed()) return std::unexpected(own_error(Error::Kind::too_large, too_large_text(*req.max_body), true));
   if (head && head->success() && !lines.finish())
     return std::unexpected(cancelled_error());
   return head;

@@ -50,23 +50,31 @@ struct Head {
   std::string reason;               // reason phrase of the status line, may be empty
   bool has_status = false;          // the scheme is http or https
   std::optional<uint64_t> content_length;
+  // The final response's header fields in arrival order, values trimmed.
+  std::vector<std::pair<std::string, std::string>> headers;
   // 2xx, or any reply of a scheme without statuses.
   bool success() const { return !has_status || (status >= 200 && status < 300); }
   // "404 Not Found", or just the number when no phrase came.
   std::string status_text() const;
+  // The first field of that name, compared ignoring ASCII case.
+  std::optional<std::string_view> header(std::string_view name) const;
 };
 
 struct Error {
   enum class Kind {
     client,     // the handle could not be built
-    transport,  // no connection, refused, malformed address, TLS, read failure
+    connect,    // the host could not be resolved or the connection was refused
+    transport,  // malformed address, TLS, read failure, any other transport fault
     timeout,
     truncated,  // the body ended before its announced length
     cancelled,  // the body sink asked to stop
     too_large,  // the body (or one line of it) passed the request's max_body
   };
   Kind kind = Kind::transport;
-  std::string text;
+  std::string text;  // may name the host and port: for the log, not for a registry's user
+  // The library's one-line text of the failure's kind ("Timeout was reached"), never
+  // naming the address.
+  std::string code_text;
   // The reply's headers had arrived: the failure came while reading the body.
   bool after_head = false;
 };

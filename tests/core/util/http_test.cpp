@@ -52,7 +52,15 @@ class download_http : public ::testing::Test {
         return false;
       });
     });
-    s.Get("/moved", [](const auto&, auto& res) { res.set_redirect("/text"); });
+    s.Get("/moved", [](const auto&, auto& res) {
+      res.set_header("X-Hop", "first");
+      res.set_redirect("/text");
+    });
+    s.Get("/fields", [](const auto&, auto& res) {
+      res.set_header("Retry-After", "  7 ");
+      res.set_header("x-ratelimit-remaining", "0");
+      res.set_content("{}", "application/json");
+    });
     // The head and one byte, then nothing until the test ends.
     s.Get("/stall", [this](const auto&, auto& res) {
       res.set_chunked_content_provider("text/plain", [this](size_t offset, httplib::DataSink& sink) {
@@ -94,6 +102,20 @@ TEST_F(download_http, WholeBodyStatusAndReason) {
   auto echo = http::send(http::json_post(srv.url("/echo"), "{\"model\":\"m\"}", 5s));
   ASSERT_TRUE(echo);
   EXPECT_EQ(echo->body, "application/json|{\"model\":\"m\"}");
+}
+
+TEST_F(download_http, HeaderFieldsOfTheFinalResponseByAnyCase) {
+  auto fields = http::send({.url = srv.url("/fields")});
+  ASSERT_TRUE(fields);
+  EXPECT_EQ(fields->head.header("retry-after"), "7");
+  EXPECT_EQ(fields->head.header("X-RateLimit-Remaining"), "0");
+  EXPECT_EQ(fields->head.header("x-missing"), std::nullopt);
+
+  auto moved = http::send({.url = srv.url("/moved"), .follow_redirects = true});
+  ASSERT_TRUE(moved);
+  EXPECT_EQ(moved->body, "hello");
+  EXPECT_EQ(moved->head.header("x-hop"), std::nullopt);  // the redirect's own fields are gone
+  EXPECT_EQ(moved->head.header("content-type"), "text/plain");
 }
 
 TEST_F(download_http, StreamStopsAtTheHeadOfAFailure) {
@@ -149,9 +171,15 @@ TEST_F(download_http, FailuresByKind) {
   srv.server.stop();
   auto refused = http::send({.url = "http://127.0.0.1:" + std::to_string(port) + "/text", .timeout = 2s});
   ASSERT_FALSE(refused);
-  EXPECT_EQ(refused.error().kind, http::Error::Kind::transport);
+  EXPECT_EQ(refused.error().kind, http::Error::Kind::connect);
   EXPECT_FALSE(refused.error().after_head);
   EXPECT_FALSE(refused.error().text.empty());
+  // The code texts name the failure, never the address.
+  for (const auto& e : {refused.error(), timed_out.error()}) {
+    EXPECT_FALSE(e.code_text.empty());
+    EXPECT_EQ(e.code_text.find("127.0.0.1"), std::string::npos) << e.code_text;
+    EXPECT_EQ(e.code_text.find(std::to_string(port)), std::string::npos) << e.code_text;
+  }
 }
 
 TEST_F(download_http, BodiesAndLinesBeyondTheCapStop) {

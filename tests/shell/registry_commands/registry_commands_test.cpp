@@ -2,11 +2,16 @@
 // registry modules hand to the window.
 #include <gtest/gtest.h>
 
+#include "env_var.h"
+#include "fixtures.h"
 #include "host.h"
 #include "registries/author_registries.h"
+#include "registries/endpoints.h"
+#include "registries/openalex.h"
 #include "registries/reference_fields.h"
 #include "registries/reference_registry.h"
 #include "registries/ror.h"
+#include "registry_standin.h"
 
 namespace vantorel {
 namespace {
@@ -19,16 +24,30 @@ Json call_ok(host::Host& host, std::string_view command, const Json& args) {
   return a ? *a : Json();
 }
 
+std::string fixture_text(const std::string& name) { return test::fixture_text("registries/" + name); }
+
+// Registries at a loopback port where nothing listens.
+registry::Endpoints closed_endpoints() {
+  auto base = "http://127.0.0.1:" + std::to_string(test::free_loopback_port());
+  return registry::Endpoints{base, base, base, base, base, base};
+}
+
 TEST(registry_commands, RorAnswersOneElementPerTextAndNothingForNone) {
   host::Host host;
+  test::FakeTiming timing;
+  test::RegistryStandin standin;
   EXPECT_EQ(call_ok(host, "ror_affiliations", Json{{"affiliations", Json::array()}}), Json::array());
-  auto answer = call_ok(host, "ror_affiliations", Json{{"affiliations", {"University of Oxford", "MRC Unit"}}});
-  ASSERT_EQ(answer.size(), 2u);
-  for (const auto& e : answer) {
-    EXPECT_EQ(e["status"], "error");
-    EXPECT_EQ(e["rateLimited"], false);
-    EXPECT_TRUE(e["error"].is_string() && !e["error"].get<std::string>().empty());
-  }
+  standin.script("/ror/v2/organizations",
+                 {test::Reply{200, fixture_text("ror_chosen.json")}, test::Reply{500, "{}"}, test::Reply{429, "{}"}});
+  auto answer =
+      call_ok(host, "ror_affiliations", Json{{"affiliations", {"University of Oxford", "MRC Unit", "Leeds", "York"}}});
+  ASSERT_EQ(answer.size(), 4u);
+  EXPECT_EQ(answer[0]["status"], "matched");
+  EXPECT_EQ(answer[0]["id"], "https://ror.org/052gg0110");
+  EXPECT_EQ(answer[1], (Json{{"status", "error"}, {"error", "ROR answered with an error: 500 Internal Server Error"},
+                             {"rateLimited", false}}));
+  for (size_t i : {2u, 3u})
+    EXPECT_EQ(answer[i], (Json{{"status", "error"}, {"error", openalex::kBusyText}, {"rateLimited", true}}));
 }
 
 TEST(registry_commands, AuthorLookUpsMatchListsByPositionAndMissingListsAreEmpty) {
@@ -58,13 +77,57 @@ TEST(registry_commands, ReferenceFieldsAnswerEveryEntryInOrder) {
 
 TEST(registry_commands, ReferenceCheckAlwaysAnswersARecord) {
   host::Host host;
-  auto answer = call_ok(host, "check_reference", Json{{"citation", "Smith J. Trials. Lancet. 2020. doi:10.1000/xyz"}});
-  EXPECT_EQ(answer["status"], "unavailable");
-  EXPECT_EQ(answer["details"], "inconclusive");
-  EXPECT_EQ(answer["retraction"], "unavailable");
-  EXPECT_EQ(answer["fields"], Json::array());
-  for (auto key : {"crossref", "openalex", "retractionDoi"}) EXPECT_TRUE(answer[key].is_null()) << key;
-  EXPECT_EQ(answer.size(), 10u);
+  test::FakeTiming timing;
+  {
+    registry::EndpointsScope closed(closed_endpoints());
+    auto answer = call_ok(host, "check_reference", Json{{"citation", "Smith J. Trials. Lancet. 2020. doi:10.1000/xyz1"}});
+    EXPECT_EQ(answer, (Json{{"status", "unavailable"}, {"doi", "10.1000/xyz1"}, {"crossref", nullptr},
+                            {"openalex", nullptr}, {"crossrefCheck", "unavailable"}, {"openalexCheck", "unavailable"},
+                            {"fields", Json::array()}, {"details", "inconclusive"}, {"retraction", "unavailable"},
+                            {"retractionDoi", nullptr}}));
+  }
+  test::RegistryStandin standin;
+  standin.script("/crossref/works/*", {test::Reply{404, "{}"}});
+  standin.script("/openalex/works",
+                 {test::Reply{200, R"({"results": [{"display_name": "Trials of aspirin", "id": "https://openalex.org/W1"}]})"}});
+  auto found = call_ok(host, "check_reference",
+                       Json{{"citation", "Smith J. Trials of aspirin. Lancet. 2020. doi:10.1000/xyz1"}});
+  EXPECT_EQ(found["status"], "verified");
+  EXPECT_TRUE(found["crossref"].is_null());
+  EXPECT_EQ(found["openalex"], (Json{{"title", "Trials of aspirin"}, {"authors", Json::array()}, {"journal", ""},
+                                     {"year", nullptr}, {"doi", nullptr}, {"url", "https://openalex.org/W1"}}));
+}
+
+TEST(registry_commands, OnlineServicesFollowsTheAllowanceClock) {
+  test::EnvVar key{"VANTOREL_OPENALEX_KEY", "oa-key"};
+  host::Host host;
+  test::FakeTiming timing;
+  test::RegistryStandin standin;
+  auto spent = [&] { return call_ok(host, "online_services", Json::object())["openalexSpentUntil"]; };
+  EXPECT_TRUE(spent().is_null());
+
+  standin.script("/openalex/authors", {test::Reply{429, "{}", {{"Retry-After", "120"}}}});
+  auto busy = openalex::search_author("Jane Doe", std::nullopt);
+  ASSERT_FALSE(busy);
+  EXPECT_TRUE(busy.error().is_busy());
+  EXPECT_EQ(spent(), timing.wall_seconds() + 120);
+  auto start = timing.wall();
+  timing.set_wall(start + std::chrono::seconds(119));
+  EXPECT_EQ(spent(), timing.wall_seconds() + 1);
+  timing.set_wall(start + std::chrono::seconds(120));
+  EXPECT_TRUE(spent().is_null());
+
+  // Reference checks feed the clock from OpenAlex's works answers, and do not read it.
+  timing.set_wall(start);
+  standin.script("/crossref/works*", {test::Reply{404, "{}"}});
+  standin.script("/openalex/works", {test::Reply{429, "{}", {{"Retry-After", "300"}}}});
+  const Json citation{{"citation", "Smith J. Trials of aspirin. Lancet. 2020. doi:10.1000/xyz"}};
+  EXPECT_EQ(call_ok(host, "check_reference", citation)["openalexCheck"], "unavailable");
+  EXPECT_EQ(spent(), timing.wall_seconds() + 300);
+  EXPECT_EQ(call_ok(host, "check_reference", citation)["openalexCheck"], "unavailable");
+  EXPECT_EQ(standin.seen("/openalex/works").size(), 4u);  // each check asked twice
+  for (const auto& s : standin.seen("/openalex/works")) EXPECT_EQ(s.param("api_key"), "oa-key");
+  for (const auto& s : standin.seen("/crossref")) EXPECT_FALSE(s.has_param("api_key"));
 }
 
 TEST(registry_commands, SimilarPublicationsNeedsSomethingToSearchWith) {

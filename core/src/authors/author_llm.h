@@ -27,6 +27,25 @@ Json to_json(const AffiliationCheck& c);
 
 namespace vantorel::author_llm {
 
+// One author as the model read it, before grounding.
+struct KeyedAuthor {
+  std::string name;
+  std::vector<std::string> keys;  // the affiliation markers printed after the name
+  bool corresponding = false;
+};
+
+// One entry of an affiliation list: its printed marker (may be empty) and its text.
+struct KeyedAffiliation {
+  std::string key;
+  std::string text;
+};
+
+// A parsed model reply, in reply order.
+struct KeyedReading {
+  std::vector<KeyedAffiliation> affiliations;
+  std::vector<KeyedAuthor> authors;
+};
+
 struct Checked {
   authors::AuthorUsage card;
   std::optional<crosscheck::AffiliationCheck> check;
@@ -35,8 +54,37 @@ struct Checked {
 // A page of an editorial system's cover sheet ("order of authors", "manuscript number").
 bool is_cover_page(std::string_view page_text);
 
-// The title text used to drop title fragments from model author lists.
+// The title-page text the model reads: the first page that reads as one, and up to two
+// more pages when it lacks an institution or a heading, cut at their first heading.
+std::string keyed_page_text(const pages::Texts& texts);
+
+// The title, a space and the large-print lines of page 1: what a model author must not be a piece of.
 std::string title_text(std::string_view title, const pages::Runs& runs);
+
+// The keyed prompt: the model reads the authors and the printed affiliation list, and the
+// reply is grounded in the page text. A failed call gives the empty card.
+authors::AuthorUsage model_keyed(const llm::VlmConfig& cfg, std::string_view page_text);
+// The authors and affiliations of a reply; what cannot be read is dropped.
+KeyedReading parse_keyed(const Json& reply);
+
+// The first character of the folded first word of a name; empty when there is none.
+std::string given_initial(std::string_view name);
+// The name is a piece of the title, not printed as a credited group ("on behalf of the ...").
+bool title_piece(std::string_view name, std::string_view title, std::string_view page_text);
+
+// --- name forms and grounding ---
+
+// The letter without its accent (a fixed table of Latin letters); any other character as it is.
+char32_t unaccented(char32_t c);
+// Letters and digits only, accents dropped or folded, lower-cased: "Jean-Luc O'Brien" is "jeanlucobrien".
+std::string fold(std::string_view text);
+// The folded last piece of a name that is neither a degree nor under two characters; may be empty.
+std::string surname(std::string_view name);
+// The name's content words (two at least) stand as whole words in the title's.
+bool in_title(std::string_view name, std::string_view title);
+// What of the reading the page prints: affiliations whose start is printed (in the page or the
+// extra text), authors whose surname is printed on the page, keys resolved to affiliation texts.
+authors::AuthorUsage ground_keyed_with(KeyedReading reading, std::string_view page_text, std::string_view extra);
 
 // `texts` are the reading-order page texts; `keyed` the byline's keyed affiliation list.
 Checked apply_checked(const llm::VlmConfig& cfg, const pages::Texts& texts, authors::AuthorUsage card,

@@ -100,10 +100,4 @@ std::string title_text(std::string_view title, const pages::Runs& runs) {
   return std::string(title) + " " + large;
 }
 
-// Stand-in until the merge lands: the card unchanged.
-Checked apply_checked(const llm::VlmConfig&, const pages::Texts&, authors::AuthorUsage card,
-                      const std::vector<std::pair<std::string, std::string>>&, std::string_view) {
-  return Checked{std::move(card), std::nullopt};
-}
-
 }  // namespace vantorel::author_llm

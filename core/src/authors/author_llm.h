@@ -72,6 +72,39 @@ std::string given_initial(std::string_view name);
 // The name is a piece of the title, not printed as a credited group ("on behalf of the ...").
 bool title_piece(std::string_view name, std::string_view title, std::string_view page_text);
 
+// --- the listed prompt, used when the byline reader found a keyed affiliation list ---
+
+// The reader's list cut where the model said an entry runs on, and how the cuts went.
+struct CutList {
+  std::vector<KeyedAffiliation> entries;
+  crosscheck::AffiliationCheck counts;
+};
+
+// The model's reply to the listed prompt (the page text, then the reader's list); null when the call failed.
+Json listed_reply(const llm::VlmConfig& cfg, std::string_view page_text, const std::vector<KeyedAffiliation>& keyed);
+// Each entry cut before the first words the model named as running on; without cuts
+// (`cuts` absent) every entry stays as read and counts as unmatched.
+CutList end_list(const std::vector<KeyedAffiliation>& keyed, const std::optional<std::vector<KeyedAffiliation>>& cuts);
+// The reply's authors grounded with the cut list as the affiliations.
+authors::AuthorUsage ground_listed(const Json& reply, std::string_view page_text,
+                                   const std::vector<KeyedAffiliation>& cut);
+
+// --- the merge with the page reading ---
+
+// A model author for the title-fragment filter.
+struct LlmAuthor {
+  std::string name;
+  std::vector<std::string> affiliations;
+};
+using LlmAuthors = std::vector<LlmAuthor>;
+
+// The page reading and the model reading made one card; `verified` when both name the same persons.
+authors::AuthorUsage compose(authors::AuthorUsage native, authors::AuthorUsage model);
+// One entry per person: same surname and agreeing first words ("Jo"/"John", "Katherine"/"Kathleen").
+std::vector<authors::AuthorEntry> dedupe_authors(std::vector<authors::AuthorEntry> authors);
+// Without the authors printed in the first lines of the text (the title, read as names).
+LlmAuthors drop_title_fragments(LlmAuthors authors, std::string_view text);
+
 // --- name forms and grounding ---
 
 // The letter without its accent (a fixed table of Latin letters); any other character as it is.
@@ -86,7 +119,8 @@ bool in_title(std::string_view name, std::string_view title);
 // extra text), authors whose surname is printed on the page, keys resolved to affiliation texts.
 authors::AuthorUsage ground_keyed_with(KeyedReading reading, std::string_view page_text, std::string_view extra);
 
-// `texts` are the reading-order page texts; `keyed` the byline's keyed affiliation list.
+// The authors card checked against the model's reading of the title page. `texts` are the
+// reading-order page texts; `keyed` the byline's keyed affiliation list.
 Checked apply_checked(const llm::VlmConfig& cfg, const pages::Texts& texts, authors::AuthorUsage card,
                       const std::vector<std::pair<std::string, std::string>>& keyed, std::string_view title_text);
 

@@ -3,33 +3,33 @@
 #include <fmt/format.h>
 
 #include "authors/author_llm.h"
+#include "authors/author_llm_prompt.h"
 #include "util/diag.h"
 #include "util/unicode.h"
 
 namespace vantorel::author_llm {
 namespace {
 
-constexpr std::string_view kKeyedPrompt =
-    "This is the title page of a manuscript, as plain text. Read its authors and affiliations. Return ONLY JSON:\n"
-    R"({"authors":["Full Name|1,2|*", "Full Name|3"],"affiliations":["1|text", "2|text"]})"
-    "\n"
-    R"(- "authors": every author in printed order, one string per PERSON (never repeat a person): the full name, )"
-    R"(then "|" and the markers printed after that name that point into the affiliation list (comma-separated), )"
-    R"(then "|*" only for an author marked as corresponding (an asterisk, an e-mail, a "Corresponding author" )"
-    R"(line). The name only: no degrees (MD, PhD, MSc), no markers, no titles (Dr, Prof).)"
-    "\n"
-    R"(- "affiliations": the affiliation list AS PRINTED: one string per printed entry, in printed order: the )"
-    R"(entry's printed marker (1, 2, a, b, †, ‡ …), then "|", then the text copied exactly (department, )"
-    R"(institution, city, country as they stand). If the page prints no list and writes each author's )"
-    R"(institution beside the name instead, make one entry per DISTINCT institution with keys A, B, C. Leave out )"
-    R"(an entry whose text is not on the page.)"
-    "\n"
-    R"(- A consortium or study group printed in the author list is one author entry, marked or not, named as )"
-    R"(printed: "…, Jane Doe, on behalf of the ALPHA Trial Group" gives "ALPHA Trial Group|". People listed as )"
-    R"(its members under a "study group", "collaborators" or "investigators" heading are not authors: leave them )"
-    R"(out. Not authors: institutions, journal names, keywords, a running head, submission-system boilerplate. )"
-    R"(Not affiliations: e-mails, ORCIDs, funding, the abstract.)"
-    "\n\nINPUT:\n";
+std::string keyed_prompt(std::string_view page_text) {
+  std::string out =
+      "This is the title page of a manuscript, as plain text. Read its authors and affiliations. Return ONLY JSON:\n"
+      R"({"authors":["Full Name|1,2|*", "Full Name|3"],"affiliations":["1|text", "2|text"]})"
+      "\n";
+  out += kAuthorsLine;
+  out +=
+      "\n"
+      R"(- "affiliations": the affiliation list AS PRINTED: one string per printed entry, in printed order: the )"
+      R"(entry's printed marker (1, 2, a, b, †, ‡ …), then "|", then the text copied exactly (department, )"
+      R"(institution, city, country as they stand). If the page prints no list and writes each author's )"
+      R"(institution beside the name instead, make one entry per DISTINCT institution with keys A, B, C. Leave out )"
+      R"(an entry whose text is not on the page.)"
+      "\n";
+  out += kGroupsLine;
+  out += " Not affiliations: e-mails, ORCIDs, funding, the abstract.";
+  out += kInputLines;
+  out += page_text;
+  return out;
+}
 
 std::string trimmed(std::string_view s) { return std::string(util::trim(s)); }
 
@@ -133,7 +133,7 @@ KeyedReading parse_keyed(const Json& reply) {
 }
 
 authors::AuthorUsage model_keyed(const llm::VlmConfig& cfg, std::string_view page_text) {
-  auto reply = llm::text_json(cfg, std::string(kKeyedPrompt) + std::string(page_text));
+  auto reply = llm::text_json(cfg, keyed_prompt(page_text));
   KeyedReading reading = reply ? parse_keyed(*reply) : KeyedReading{};
   if (diag::enabled("AUTHOR_LLM_DEBUG"))
     diag::line("author_llm keyed", fmt::format("{} affiliations, {} authors before grounding",

@@ -4,7 +4,7 @@
 
 #include "authors/author_llm.h"
 #include "inspect.h"
-#include "native/lines/lines.h"
+#include "native/lines/sized_lines.h"
 #include "native/pages.h"
 #include "native/structure.h"
 #include "page_images.h"

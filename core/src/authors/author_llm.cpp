@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <array>
 
-#include "native/lines/lines.h"
+#include "native/lines/sized_lines.h"
 #include "util/regex.h"
 #include "util/unicode.h"
 

@@ -91,13 +91,4 @@ class FlatPageLines {
 
 FlatPageLines flat_page_lines(std::vector<PageRuns> pages, size_t count);
 
-// A line's text and height.
-struct SizedLine {
-  std::string text;
-  float h = 0;
-};
-
-// The lines of the first `count` pages, columns assigned, in reading order.
-std::vector<SizedLine> sized_lines(std::span<const PageRuns> pages, size_t count);
-
 }  // namespace vantorel::native::lines

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "expect_finding.h"
 #include "numbers/counts.h"
 #include "numbers/numbers.h"
 
@@ -23,7 +24,7 @@ struct Case {
 
 using Check = void (*)(const Unit&, const Source&, std::vector<NumberFinding>&, NumbersChecked&);
 
-void run_cases(Check check, uint32_t NumbersChecked::*counter, const std::vector<Case>& cases) {
+void run_cases(Check check, const std::string& id, uint32_t NumbersChecked::*counter, const std::vector<Case>& cases) {
   const Source source("");
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
@@ -31,20 +32,12 @@ void run_cases(Check check, uint32_t NumbersChecked::*counter, const std::vector
     NumbersChecked checked;
     check(text_unit(c.text), source, findings, checked);
     EXPECT_EQ(checked.*counter, c.counted);
-    if (c.headline.empty()) {
-      EXPECT_TRUE(findings.empty()) << findings.front().headline;
-      continue;
-    }
-    ASSERT_EQ(findings.size(), 1u);
-    EXPECT_EQ(findings[0].headline, c.headline);
-    if (!c.calc.empty()) {
-      EXPECT_EQ(findings[0].calc, c.calc);
-    }
+    expect_finding(findings, {c.headline.empty() ? "" : id, c.headline, c.calc});
   }
 }
 
 TEST(CountChecks, PercentagesAreRecomputed) {
-  run_cases(&check_percentages, &NumbersChecked::percentages,
+  run_cases(&check_percentages, "percent", &NumbersChecked::percentages,
             {
                 {"Of these, 12/40 (30%) reported nausea.", 1, ""},
                 {"Of these, 12/40 (33%) reported nausea.", 1, "12/40 printed as 33%", "12 / 40 = 30.0%"},
@@ -72,7 +65,7 @@ TEST(CountChecks, PercentagesAreRecomputed) {
 }
 
 TEST(CountChecks, ArmsAreAddedUpAgainstTheNumberRandomised) {
-  run_cases(&check_arm_sums, &NumbersChecked::arms,
+  run_cases(&check_arm_sums, "sum.arms", &NumbersChecked::arms,
             {
                 {"120 patients were randomised to intervention (n = 60) or control (n = 58).", 1,
                  "Arms add up to 118, not the 120 randomized", "60 + 58 = 118 \u2260 120"},
@@ -142,13 +135,10 @@ TEST(CountChecks, TheAbstractsNumberRandomisedMeetsTheBodys) {
     NumbersChecked checked;
     randomized_counts(units, Source(""), findings, checked);
     EXPECT_EQ(checked.randomized, t.counted);
-    if (t.headline.empty()) {
-      EXPECT_TRUE(findings.empty()) << findings.front().headline;
-      continue;
+    expect_finding(findings, {t.headline.empty() ? "" : "count.randomized", t.headline});
+    if (!findings.empty()) {
+      EXPECT_EQ(findings[0].places.size(), 2u);
     }
-    ASSERT_EQ(findings.size(), 1u);
-    EXPECT_EQ(findings[0].headline, t.headline);
-    EXPECT_EQ(findings[0].places.size(), 2u);
   }
 }
 

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "expect_finding.h"
 #include "numbers/intervals.h"
 
 namespace vantorel::numbers {
@@ -31,15 +32,7 @@ void run_cases(const std::vector<Case>& cases, bool cells = false, bool interval
     NumbersChecked checked;
     check_intervals(unit, source, findings, checked);
     EXPECT_EQ(checked.intervals, c.readings);
-    if (c.check.empty()) {
-      EXPECT_TRUE(findings.empty()) << findings.front().headline;
-      continue;
-    }
-    ASSERT_EQ(findings.size(), 1u);
-    EXPECT_EQ(findings[0].check, c.check);
-    if (!c.headline.empty()) {
-      EXPECT_EQ(findings[0].headline, c.headline);
-    }
+    expect_finding(findings, {c.check, c.headline});
   }
 }
 

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "expect_finding.h"
 #include "numbers/numbers_sig.h"
 
 namespace vantorel::numbers {
@@ -60,18 +61,7 @@ TEST(Significance, WordingAgainstPrintedPValues) {
     NumbersChecked checked;
     const auto findings = run(text_units(c.paragraphs), checked);
     EXPECT_EQ(checked.significance, c.counted);
-    if (c.check.empty()) {
-      EXPECT_TRUE(findings.empty()) << findings.front().headline;
-      continue;
-    }
-    ASSERT_EQ(findings.size(), 1u);
-    EXPECT_EQ(findings[0].check, c.check);
-    if (!c.headline.empty()) {
-      EXPECT_EQ(findings[0].headline, c.headline);
-    }
-    if (!c.calc.empty()) {
-      EXPECT_EQ(findings[0].calc, c.calc);
-    }
+    expect_finding(findings, {c.check, c.headline, c.calc});
   }
 }
 

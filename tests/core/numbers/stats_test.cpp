@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "expect_finding.h"
 #include "numbers/stats.h"
 
 namespace vantorel::numbers {
@@ -73,19 +74,7 @@ TEST(StatP, PrintedStatisticsAgainstTheirPValues) {
     NumbersChecked checked;
     check_statistics({"Results", {}, std::nullopt, c.text}, source, findings, checked);
     EXPECT_EQ(checked.statistics, c.counted);
-    if (c.headline.empty()) {
-      EXPECT_TRUE(findings.empty()) << findings.front().headline;
-      continue;
-    }
-    ASSERT_EQ(findings.size(), 1u);
-    EXPECT_EQ(findings[0].check, "stat.p");
-    EXPECT_EQ(findings[0].headline, c.headline);
-    if (!c.calc.empty()) {
-      EXPECT_EQ(findings[0].calc, c.calc);
-    }
-    if (!c.summary.empty()) {
-      EXPECT_EQ(findings[0].summary, c.summary);
-    }
+    expect_finding(findings, {c.headline.empty() ? "" : "stat.p", c.headline, c.calc, c.summary});
   }
 }
 

@@ -79,7 +79,9 @@ std::optional<Interval> reading_of(const Unit& unit, const util::Regex& re, cons
   r.lo_text = m.str(text, lo);
   r.hi_text = m.str(text, hi);
   const auto e = num(r.est_text), l = num(r.lo_text), h = num(r.hi_text);
-  if (!e || !l || !h) return std::nullopt;
+  // A number of hundreds of digits reads as infinite: nothing to hold against it.
+  if (!e || !l || !h || !std::isfinite(e->value) || !std::isfinite(l->value) || !std::isfinite(h->value))
+    return std::nullopt;
   const size_t es = m.groups[est].first, ee = m.groups[est].second;
   if (level_after(text.substr(ee))) return std::nullopt;
   for (size_t g : {est, lo, hi})
@@ -104,7 +106,7 @@ std::optional<Interval> reading_of(const Unit& unit, const util::Regex& re, cons
     if (!rm) return std::nullopt;
     r.est_text = rm->str(before, rate.group("e"));
     const auto rv = num(r.est_text);
-    if (!rv) return std::nullopt;
+    if (!rv || !std::isfinite(rv->value)) return std::nullopt;
     r.est = rv->value;
     r.est_half = rv->half;
   } else if (!unit.interval_table && count_after(text.substr(ee))) {

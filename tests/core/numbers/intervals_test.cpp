@@ -78,6 +78,7 @@ TEST(Intervals, LookAlikesAreNotRead) {
       {"SD = 4.1 (95% CI 1 to 2)", 0, ""},
       {"ranged 3 \u2013 5.5 (95% CI 1 to 2)", 0, ""},  // the second number of a range
       {"3.1 \u00b1 5.5 (95% CI 1 to 2)", 0, ""},
+      {"HR " + std::string(400, '9') + " (95% CI 1 to 2)", 0, ""},  // reads as infinite
   });
 }
 

@@ -1,10 +1,40 @@
 #include "numbers/numbers.h"
 
-namespace vantorel::numbers {
+#include <set>
 
-// Stand-in until the checks land: nothing found, nothing examined.
-std::pair<std::vector<NumberFinding>, NumbersChecked> check_counted(const article::Article&, std::string_view) {
-  return {};
+#include "numbers/counts.h"
+#include "numbers/intervals.h"
+#include "numbers/numbers_sig.h"
+#include "numbers/stats.h"
+#include "numbers/units.h"
+
+namespace vantorel::numbers {
+namespace {
+
+// The first of the findings that agree in check and summary stays.
+void drop_repeats(std::vector<NumberFinding>& findings) {
+  std::set<std::pair<std::string, std::string>> seen;
+  std::erase_if(findings, [&](const NumberFinding& f) { return !seen.emplace(f.check, f.summary).second; });
+}
+
+}  // namespace
+
+std::pair<std::vector<NumberFinding>, NumbersChecked> check_counted(const article::Article& article,
+                                                                    std::string_view whole_text) {
+  const auto units = units_of(article);
+  const Source source(whole_text);
+  std::vector<NumberFinding> findings;
+  NumbersChecked checked;
+  for (const auto& unit : units) {
+    check_intervals(unit, source, findings, checked);
+    check_percentages(unit, source, findings, checked);
+    check_statistics(unit, source, findings, checked);
+    check_arm_sums(unit, source, findings, checked);
+  }
+  randomized_counts(units, source, findings, checked);
+  numbers_sig::significance(units, source, findings, checked);
+  drop_repeats(findings);
+  return {std::move(findings), checked};
 }
 
 Json to_json(const CellPlace& c) {

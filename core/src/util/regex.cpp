@@ -91,6 +91,13 @@ Regex::Regex(std::string_view pattern, uint32_t extra_options) {
   code_ = code;
 }
 
+size_t Regex::group(std::string_view name) const {
+  if (!code_) return Match::npos;
+  const std::string key(name);
+  int n = pcre2_substring_number_from_name(code_of(code_), reinterpret_cast<PCRE2_SPTR>(key.c_str()));
+  return n > 0 ? static_cast<size_t>(n) : Match::npos;
+}
+
 Regex::~Regex() {
   if (code_) pcre2_code_free(code_of(code_));
 }

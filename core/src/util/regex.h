@@ -37,6 +37,9 @@ class Regex {
   bool ok() const { return code_ != nullptr; }
   const std::string& error() const { return error_; }
   size_t group_count() const { return groups_; }
+  // The number of the group named `name` ((?P<name>…) or (?<name>…)); Match::npos when the
+  // pattern has no such group, so Match::has is false for it.
+  size_t group(std::string_view name) const;
 
   std::optional<Match> search(std::string_view subject, size_t start = 0) const;
   bool test(std::string_view subject) const { return search(subject).has_value(); }

@@ -43,6 +43,16 @@ TEST(Regex, CapturesByIndexAndUnsetGroups) {
   EXPECT_EQ(m->str("zb", 2), "b");
 }
 
+TEST(Regex, GroupsByName) {
+  static const Regex re(R"((?P<est>\d+)(?:-(?P<hi>\d+))?)");
+  auto m = re.search("x 12");
+  ASSERT_TRUE(m);
+  EXPECT_EQ(m->str("x 12", re.group("est")), "12");
+  EXPECT_FALSE(m->has(re.group("hi")));  // did not take part: not the same as an empty group
+  EXPECT_EQ(re.group("none"), vantorel::util::Match::npos);
+  EXPECT_FALSE(m->has(re.group("none")));
+}
+
 TEST(Regex, FindAllAdvancesOverEmptyMatches) {
   Regex re("x*");
   auto all = re.find_all("aé");

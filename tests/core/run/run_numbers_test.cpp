@@ -1,0 +1,49 @@
+// The numbers stage through the run: a trial report whose printed numbers disagree.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+
+#include "run_support.h"
+
+namespace vantorel::analysis {
+namespace {
+
+TEST(CountChecksRun, TheNumbersStageReportsWhatTheFixtureMisprints) {
+  const auto bytes = test::fixture_bytes("numbers.pdf");
+  const auto run = test::analyse(bytes, test::rendered(bytes));
+  ASSERT_TRUE(run.outcome) << run.outcome.error();
+  const auto records = test::payloads(run.events, "crosscheck");
+  ASSERT_FALSE(records.empty());
+  const Json& last = records.back();
+
+  std::map<std::string, std::vector<Json>> by_check;
+  for (const auto& f : last["numbers"]) by_check[f["check"].get<std::string>()].push_back(f);
+  ASSERT_EQ(by_check["interval.outside"].size(), 1u) << last["numbers"].dump();
+  EXPECT_EQ(by_check["interval.outside"][0]["headline"], "Estimate 1.2 outside its interval (0.71 \u2013 0.95)");
+  ASSERT_EQ(by_check["percent"].size(), 1u);
+  EXPECT_EQ(by_check["percent"][0]["headline"], "12/40 printed as 33%");
+  ASSERT_EQ(by_check["sum.arms"].size(), 1u);
+  EXPECT_EQ(by_check["sum.arms"][0]["headline"], "Arms add up to 236, not the 238 randomized");
+  ASSERT_EQ(by_check["count.randomized"].size(), 1u);
+  EXPECT_EQ(by_check["count.randomized"][0]["headline"], "Abstract says 240 randomized, the body 238");
+  EXPECT_EQ(by_check["count.randomized"][0]["places"][0]["label"], "Abstract");
+
+  ASSERT_EQ(by_check["stat.p"].size(), 3u);
+  EXPECT_EQ(by_check["stat.p"][0]["headline"], "t = 2.10 cannot give p = 0.45");
+  ASSERT_EQ(by_check["sig.claim"].size(), 1u);
+  EXPECT_NE(by_check["sig.claim"][0]["summary"].get<std::string>().find("the 0.05 the manuscript sets"),
+            std::string::npos);
+  EXPECT_EQ(by_check["sig.nonclaim"].size(), 1u);
+
+  const Json& checked = last["numbersChecked"];
+  EXPECT_EQ(checked["intervals"], 3);
+  EXPECT_EQ(checked["percentages"], 1);
+  EXPECT_EQ(checked["arms"], 1);
+  EXPECT_EQ(checked["randomized"], 1);
+  EXPECT_EQ(checked["statistics"], 6);
+  EXPECT_EQ(checked["significance"], 2);
+}
+
+}  // namespace
+}  // namespace vantorel::analysis

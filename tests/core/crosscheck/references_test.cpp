@@ -104,6 +104,44 @@ TEST(RefUsage, AvailableOnlyWhenSomethingLinks) {
   EXPECT_EQ(empty.total, 0u);
 }
 
+// A body line of page 2 at `top`: a word and a raised number after it.
+std::vector<pdf::TextRun> raised_after(const std::string& word, const std::string& digits, float top) {
+  constexpr float kBody = 0.012f;
+  const float w = 0.006f * static_cast<float>(word.size());
+  return {{"Many ", 0.1f, top, 0.03f, kBody},
+          {word, 0.131f, top, w, kBody},
+          {digits, 0.131f + w, top - 0.2f * kBody, 0.004f, 0.6f * kBody},
+          {" smoke.", 0.14f + w, top, 0.04f, kBody}};
+}
+
+TEST(RefUsage, SuperscriptsCountFromFourNumbers) {
+  std::vector<pdf::TextRun> page;
+  float top = 0.1f;
+  const auto add = [&](const std::string& digits) {
+    for (auto& r : raised_after("adults", digits, top)) page.push_back(std::move(r));
+    top += 0.02f;
+  };
+  for (const char* d : {"1", "1", "1", "1", "1", "2", "3"}) add(d);
+  auto b = list_of(10);
+  b.first_page.reset();
+  const pages::Runs runs = {{2, &page}};
+  EXPECT_TRUE(references_usage(b, runs, {}).uncited.size() == 10) << "three distinct numbers are not enough";
+
+  add("4");
+  top = 0.6f;
+  add("3");  // inside the head of the list below
+  b.list_start = native::citations::ListStart{{{0, 0.5f}}, 2};
+  cite(b, "[2]", {2});
+  const RefUsage u = references_usage(b, runs, {});
+  EXPECT_EQ(u.uncited, (Numbers{5, 6, 7, 8, 9, 10}));
+  EXPECT_EQ(u.references[0].mentions.size(), 3u) << "at most three raised mentions a number";
+  EXPECT_EQ(u.references[0].mentions[0].page, 2u);
+  ASSERT_EQ(u.references[1].mentions.size(), 1u);
+  EXPECT_EQ(u.references[1].mentions[0].snippet, "as shown before") << "a number cited in brackets keeps those";
+  ASSERT_EQ(u.references[2].mentions.size(), 1u);
+  EXPECT_LT(u.references[2].mentions[0].t, 0.5f) << "the raised 3 in the list head is dropped";
+}
+
 TEST(RefUsage, EntryPlaceAndPrintedTextAreOptional) {
   auto b = list_of(1);
   b.entries[0].position.reset();

@@ -8,15 +8,19 @@
 #include "util/regex.h"
 #include "util/unicode.h"
 
-namespace vantorel::crosscheck::author_year {
-namespace {
-
-namespace u = util;
+namespace vantorel::crosscheck {
 
 Mention mention_at(std::string snippet, const std::optional<bib::Place>& place) {
   if (!place) return {std::move(snippet)};
   return {std::move(snippet), place->page, place->l, place->t, place->w, place->h};
 }
+
+}  // namespace vantorel::crosscheck
+
+namespace vantorel::crosscheck::author_year {
+namespace {
+
+namespace u = util;
 
 // What a marker names before its year: the text with everything but letters cut from both ends.
 std::string_view letters_between(std::string_view text) {

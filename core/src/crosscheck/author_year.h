@@ -12,6 +12,13 @@
 #include "native/pages.h"
 #include "native/parsed.h"
 
+namespace vantorel::crosscheck {
+
+// A mention at a marker's or an entry's place; page 0 and a zero box without one.
+Mention mention_at(std::string snippet, const std::optional<bib::Place>& place);
+
+}  // namespace vantorel::crosscheck
+
 namespace vantorel::crosscheck::author_year {
 
 // Reference number -> its mentions, ascending.

@@ -32,11 +32,6 @@ constexpr size_t kMinTitleKeyBytes = 30;
 constexpr size_t kMinKeyAlnums = 8;
 constexpr size_t kOrphanShownChars = 50;
 
-Mention mention_at(std::string snippet, const std::optional<bib::Place>& place) {
-  if (!place) return {std::move(snippet)};
-  return {std::move(snippet), place->page, place->l, place->t, place->w, place->h};
-}
-
 std::set<uint32_t> cited_of(const MentionMap& mentions) {
   std::set<uint32_t> out;
   for (const auto& [number, list] : mentions)

@@ -47,11 +47,13 @@ std::string citation_fold(std::string_view text) {
   return out;
 }
 
+bool is_capital(char32_t c) { return (c >= 'A' && c <= 'Z') || (c >= 0xC0 && u::is_uppercase(c)); }
+
 std::string capital_initials(std::string_view text) {
   std::string out;
   for (std::string_view word : u::words(text)) {
     const char32_t c = u::first_char(word);
-    if ((c >= 'A' && c <= 'Z') || (c >= 0xC0 && u::is_uppercase(c))) u::append_utf8(out, c);
+    if (is_capital(c)) u::append_utf8(out, c);
   }
   return out;
 }

@@ -12,6 +12,9 @@ namespace vantorel {
 // ("O'Neil-Żak" -> "oneilzak").
 std::string citation_fold(std::string_view text);
 
+// An ASCII capital, or an upper-case letter from U+00C0 on.
+bool is_capital(char32_t c);
+
 // The capital first letters of the words ("World Health Organization" -> "WHO").
 std::string capital_initials(std::string_view text);
 

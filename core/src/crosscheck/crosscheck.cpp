@@ -2,6 +2,7 @@
 
 #include <set>
 
+#include "crosscheck/references.h"
 #include "native/parsed.h"
 #include "util/numbers.h"
 
@@ -23,14 +24,6 @@ DisplayUsage usage_of(const std::vector<uint32_t>& defined, const std::map<uint3
   return u;
 }
 
-Reference reference_of(const bib::BibEntry& entry, size_t index) {
-  Reference r;
-  r.number = util::count_u32(index + 1);
-  r.title = entry.title;
-  if (const auto& p = entry.position) r.bib = Mention{{}, p->page, p->l, p->t, p->w, p->h};
-  return r;
-}
-
 void put_box(Json& o, float l, float t, float w, float h) {
   o["l"] = util::f32(l);
   o["t"] = util::f32(t);
@@ -40,17 +33,12 @@ void put_box(Json& o, float l, float t, float w, float h) {
 
 }  // namespace
 
-// Until the citation readers land: the reference list as parsed and the displays' mentions as
-// the native reading found them; the authors card from the byline.
+// Until the mention readers land: the displays' mentions as the native reading found them;
+// the authors card from the byline.
 CrossCheck cross_check(const parsed::Parsed& parsed, std::string_view, const std::vector<uint32_t>& figures,
-                       const std::vector<uint32_t>& tables, const pages::Runs&, const pages::Texts&) {
+                       const std::vector<uint32_t>& tables, const pages::Runs& runs, const pages::Texts& texts) {
   CrossCheck check;
-  const auto& entries = parsed.bibliography.entries;
-  auto& refs = check.references;
-  refs.total = util::count_u32(entries.size());
-  refs.available = !entries.empty();
-  refs.references.reserve(entries.size());
-  for (size_t i = 0; i < entries.size(); ++i) refs.references.push_back(reference_of(entries[i], i));
+  check.references = references_usage(parsed.bibliography, runs, texts);
   check.figures = usage_of(figures, parsed.display_mentions.figures);
   check.tables = usage_of(tables, parsed.display_mentions.tables);
   check.authors = authors::native_card(parsed.byline);

@@ -44,7 +44,8 @@ test('an analysed article shows its count tiles, the summary, and a figure menti
   assert.ok(seen.bodyWords > 1900 && seen.bodyWords < 2100, `the main text counts ${seen.bodyWords} words`);
   assert.match(seen.abstractClass, /needs-review/);
   assert.ok(seen.abstractTip.length > 0, 'the state’s note is the badge’s tooltip');
-  assert.deepEqual([seen.title, seen.pages, seen.clear], ['Nothing to review', '5 of 5 pages read', true]);
+  // The funding line's "(grant NF-2041)" reads as a citation that names no reference entry.
+  assert.deepEqual([seen.title, seen.pages, seen.clear], ['1 thing to review', '5 of 5 pages read', false]);
 
   await win.click('#counts .count-tile[data-key="figures"]');
   await still();

@@ -71,7 +71,8 @@ test('set-up card, welcome, a dropped PDF in the contents and the library, then 
       stored: window.__vtShell.library.getRecord(k).title || window.__vtShell.library.getRecord(k).name,
     };
   }, { args: [key], what: 'the library row' });
-  assert.deepEqual(row, { title: row.stored, date: 'a few seconds ago', review: '0', stored: row.stored });
+  // One thing to review: the funding line's "(grant NF-2041)" names no reference entry.
+  assert.deepEqual(row, { title: row.stored, date: 'a few seconds ago', review: '1', stored: row.stored });
   assert.deepEqual(await win.libraryEntries(), [['analysis.json', 'doc.pdf', 'doc.sha256']]);
 
   await win.click(`#libRows tr.lib-row[data-key="${key}"] .lib-more`);

@@ -301,14 +301,18 @@ std::optional<ScannedAbstract> keywords_fallback(const std::vector<Entry>& lines
   return std::nullopt;
 }
 
+bool introduction_line(std::string_view line) {
+  static const util::Regex introduction(R"((?i)^(?:(?:\d{1,2}|[IVX]{1,4})\s*[.|]?\s*)?introduction$)");
+  return introduction.test(util::trim(line));
+}
+
 // Without any opening or keywords: the unlabelled block printed just above the first
 // "Introduction" heading of the first pages, up to the front matter above it.
 std::optional<ScannedAbstract> introduction_fallback(const std::vector<Entry>& lines) {
-  static const util::Regex introduction(R"((?i)^(?:(?:\d{1,2}|[IVX]{1,4})\s*[.|]?\s*)?introduction$)");
   static const util::Regex licence(
       R"((?i)\b(?:unrestricted\s+use|properly\s+cited|distributed\s+under|open\s+access\s+article)\b)");
   for (size_t i = 0; i < lines.size() && lines[i].window < kFallbackPages; ++i) {
-    if (!introduction.test(util::trim(lines[i].text))) continue;
+    if (!introduction_line(lines[i].text)) continue;
     return block_above(lines, i, [&](const Entry& e) {
       return e.window != lines[i].window || re().stop_label.test(e.text) || is_title_furniture(e.text) ||
              licence.test(e.text);
@@ -445,10 +449,13 @@ class CandidateScan {
     const bool stop_re = re().stop_label.test(line);
     const bool body = is_body_heading(line);
     const bool known = ctx_.known.contains(e.page, line);
-    if ((stop_re || body || known) && !excepted(line)) {
+    // A structured abstract never goes back to its opening label: after its conclusion that
+    // label heads the body.
+    const bool reopened = structured_ && seen_.contains("conclusion") && re().bare_opening_label.test(line);
+    if ((stop_re || body || known || reopened) && !excepted(line)) {
       if (ctx_.debug)
         diag::raw(fmt::format("  abstract stopped at p{} {} (stop_re {}, body heading {}, extra {})", e.page,
-                              quoted(line, kOpenedQuoteChars), stop_re, body, known));
+                              quoted(line, kOpenedQuoteChars), stop_re, body, known || reopened));
       return false;
     }
     if (subhead(line)) ++subheads_;
@@ -502,7 +509,13 @@ std::optional<ScannedAbstract> scan_window(const std::vector<const pages::Text*>
 
   // The first pass that finds an opening decides, even when none of its openings holds.
   for (Finder find : {&abstract_heading, &structured_opening, &summary_heading}) {
-    const auto candidates = openings(lines, find);
+    auto candidates = openings(lines, find);
+    // A label after the introduction heading opens a table cell or a body paragraph ("Objectives:").
+    if (find == &structured_opening) {
+      const auto intro = std::ranges::find_if(lines, [](const Entry& e) { return introduction_line(e.text); });
+      const auto first_body = static_cast<size_t>(intro - lines.begin());
+      std::erase_if(candidates, [&](const Candidate& c) { return c.index > first_body; });
+    }
     if (candidates.empty()) continue;
     for (const auto& c : candidates)
       if (auto found = CandidateScan(ctx, c).result()) return found;

@@ -54,6 +54,8 @@ struct Patterns {
       R"((?i)^(keywords?|key[ \t]*words|index[ \t]*terms|jel\b|funding[ \t]*:|funding[ \t]*$|citation[ \t]*:|(?:academic[ \t]+)?editor[ \t]*:|received[ \t]+(?:\d{1,2}[ \t]+)?(?:january|february|march|april|may|june|july|august|september|october|november|december)\b|copyright[ \t]*:|©[ \t]*\d{4}|[^\p{L}\p{N}\s]?[ \t]*(?:19|20)\d{2}[ \t]+[^\n]{0,80}?\b(?:published[ \t]+by|all[ \t]+rights)|competing[ \t]+interests?[ \t]*:|conflicts?[ \t]+of[ \t]+interest[ \t]*:|data[ \t]+availability(?:[ \t]+statement)?[ \t]*:|main(?:[ \t]+text)?[ \t]*:?[ \t]*$|acknowledge?ments?\b|references?[ \t]*:?[ \t]*$|patient summary\b|trial registration\b|(?:\d+\.?[ \t]+)?introduction\b|[IVX]+\.[ \t]+introduction\b|\d+\.?[ \t]+(?:background|methods?|materials)\b|author summary\b|significance statement\b|lay summary\b|plain language summary\b|highlights\b|take home message|advancing practice|running (?:title|head)\b|corresponding author\b|e-?mail\b|\d{1,2}[ \t]+[A-Z][^\n]{0,80}\b(?:university|institute|department|hospital|school|laboratory|faculty)\b))"};
   util::Regex subhead{
       R"((?i)^(?:background|objectives?|aims?|purpose|design|setting|participants|patients|methods?|materials and methods|interventions?|main outcomes?|measurements?|results?|conclusions?|evidence acquisition|evidence synthesis|importance|key findings|limitations|significance|patient summary|case (?:presentation|report|description|summary)|data sources|eligibility criteria(?: for selecting studies)?|study selection|data extraction|main outcome measures?|primary outcomes?|secondary outcomes?|exposures?|discussion|findings|interpretation|implications|trial registration|registration)$)"};
+  util::Regex sidebar_label{
+      R"((?i)^(?:article[ \t]+(?:type|history|info(?:rmation)?)|received|revised|accepted|available[ \t]+online)[ \t]*:)"};
   util::Regex inline_label{R"(^[^:—–]{3,60}[:—–][ \t]*\S)"};
   util::Regex capital_label{
       R"(^(?i:conclusions?|results?|methods?|interpretation|findings|patient summary|objectives?|design|setting|participants|interventions?|measurements?|limitations)[ \t]+[A-Z0-9])"};
@@ -169,6 +171,19 @@ bool numbered_page(const std::vector<std::string_view>& lines) {
   return filled >= kNumberedMinLines && numbered * 5 >= filled * 2;
 }
 
+// A letter-spaced sidebar label whose letters end with the abstract label ("A R T I C L E
+// I N F O A B S T R A C T") reads as that label; word gaps are lost in such lines.
+std::string spaced_label(std::string_view line) {
+  const auto words = util::words(line);
+  if (words.size() < 8) return std::string(line);
+  std::string letters;
+  for (std::string_view w : words) {
+    if (util::char_count(w) != 1 || !util::is_alphabetic(util::first_char(w))) return std::string(line);
+    letters += w;
+  }
+  return util::to_lower(letters).ends_with("abstract") ? std::string("Abstract") : std::string(line);
+}
+
 std::vector<Entry> line_list(const std::vector<const pages::Text*>& window, const std::set<std::string>& running) {
   std::vector<Entry> out;
   for (size_t w = 0; w < window.size(); ++w) {
@@ -181,7 +196,7 @@ std::vector<Entry> line_list(const std::vector<const pages::Text*>& window, cons
         continue;
       }
       if (furniture::is_page_furniture(line) || running.contains(line_key(line))) continue;
-      std::string text(line);
+      std::string text = spaced_label(line);
       if (numbered)
         if (auto m = re().line_number.search(line))
           text = util::trim(std::string(line.substr(0, m->start())) + std::string(line.substr(m->end())));
@@ -365,6 +380,11 @@ class CandidateScan {
         see(line);
         append(line);
         structured_ = true;
+        continue;
+      }
+      // An article-info sidebar printed beside the abstract: passed over before the text, its end after.
+      if (re().sidebar_label.test(line)) {
+        if (words_ >= kMinWords) return;
         continue;
       }
       if (manuscript_line_stops(line)) return;

@@ -149,9 +149,11 @@ std::optional<std::string> clean_byline_piece(std::string_view piece) {
 std::vector<std::string> parse_byline_names(std::string_view text) {
   static const util::Regex aside(R"(\([^()]{0,40}\)[A-Za-z]?\)?)");
   static const util::Regex range(R"((\p{L})(\d{1,2})[-–]\d{1,2})");
+  // "and" between two names parts them as a comma does.
+  static const util::Regex conjunction(R"(\s(?:and|&)\s)");
   std::string t;
   util::for_each_char(text, [&](char32_t c, size_t, size_t) { util::append_utf8(t, c == 0x2217 ? U'*' : c); });
-  t = range.replace_all(aside.replace_all(t, ""), "$1$2");
+  t = conjunction.replace_all(range.replace_all(aside.replace_all(t, ""), "$1$2"), ", ");
   std::vector<std::string> names;
   size_t start = 0;
   for (size_t i = 0; i <= t.size(); ++i) {

@@ -54,6 +54,8 @@ struct Patterns {
       R"((?i)^(keywords?|key[ \t]*words|index[ \t]*terms|jel\b|funding[ \t]*:|funding[ \t]*$|citation[ \t]*:|(?:academic[ \t]+)?editor[ \t]*:|received[ \t]+(?:\d{1,2}[ \t]+)?(?:january|february|march|april|may|june|july|august|september|october|november|december)\b|copyright[ \t]*:|©[ \t]*\d{4}|[^\p{L}\p{N}\s]?[ \t]*(?:19|20)\d{2}[ \t]+[^\n]{0,80}?\b(?:published[ \t]+by|all[ \t]+rights)|competing[ \t]+interests?[ \t]*:|conflicts?[ \t]+of[ \t]+interest[ \t]*:|data[ \t]+availability(?:[ \t]+statement)?[ \t]*:|main(?:[ \t]+text)?[ \t]*:?[ \t]*$|acknowledge?ments?\b|references?[ \t]*:?[ \t]*$|patient summary\b|trial registration\b|(?:\d+\.?[ \t]+)?introduction\b|[IVX]+\.[ \t]+introduction\b|\d+\.?[ \t]+(?:background|methods?|materials)\b|author summary\b|significance statement\b|lay summary\b|plain language summary\b|highlights\b|take home message|advancing practice|running (?:title|head)\b|corresponding author\b|e-?mail\b|\d{1,2}[ \t]+[A-Z][^\n]{0,80}\b(?:university|institute|department|hospital|school|laboratory|faculty)\b))"};
   util::Regex subhead{
       R"((?i)^(?:background|objectives?|aims?|purpose|design|setting|participants|patients|methods?|materials and methods|interventions?|main outcomes?|measurements?|results?|conclusions?|evidence acquisition|evidence synthesis|importance|key findings|limitations|significance|patient summary|case (?:presentation|report|description|summary)|data sources|eligibility criteria(?: for selecting studies)?|study selection|data extraction|main outcome measures?|primary outcomes?|secondary outcomes?|exposures?|discussion|findings|interpretation|implications|trial registration|registration)$)"};
+  util::Regex sidebar_label{
+      R"((?i)^(?:article[ \t]+(?:type|history|info(?:rmation)?)|received|revised|accepted|available[ \t]+online)[ \t]*:)"};
   util::Regex inline_label{R"(^[^:—–]{3,60}[:—–][ \t]*\S)"};
   util::Regex capital_label{
       R"(^(?i:conclusions?|results?|methods?|interpretation|findings|patient summary|objectives?|design|setting|participants|interventions?|measurements?|limitations)[ \t]+[A-Z0-9])"};
@@ -169,6 +171,19 @@ bool numbered_page(const std::vector<std::string_view>& lines) {
   return filled >= kNumberedMinLines && numbered * 5 >= filled * 2;
 }
 
+// A letter-spaced sidebar label whose letters end with the abstract label ("A R T I C L E
+// I N F O A B S T R A C T") reads as that label; word gaps are lost in such lines.
+std::string spaced_label(std::string_view line) {
+  const auto words = util::words(line);
+  if (words.size() < 8) return std::string(line);
+  std::string letters;
+  for (std::string_view w : words) {
+    if (util::char_count(w) != 1 || !util::is_alphabetic(util::first_char(w))) return std::string(line);
+    letters += w;
+  }
+  return util::to_lower(letters).ends_with("abstract") ? std::string("Abstract") : std::string(line);
+}
+
 std::vector<Entry> line_list(const std::vector<const pages::Text*>& window, const std::set<std::string>& running) {
   std::vector<Entry> out;
   for (size_t w = 0; w < window.size(); ++w) {
@@ -181,7 +196,7 @@ std::vector<Entry> line_list(const std::vector<const pages::Text*>& window, cons
         continue;
       }
       if (furniture::is_page_furniture(line) || running.contains(line_key(line))) continue;
-      std::string text(line);
+      std::string text = spaced_label(line);
       if (numbered)
         if (auto m = re().line_number.search(line))
           text = util::trim(std::string(line.substr(0, m->start())) + std::string(line.substr(m->end())));
@@ -301,14 +316,18 @@ std::optional<ScannedAbstract> keywords_fallback(const std::vector<Entry>& lines
   return std::nullopt;
 }
 
+bool introduction_line(std::string_view line) {
+  static const util::Regex introduction(R"((?i)^(?:(?:\d{1,2}|[IVX]{1,4})\s*[.|]?\s*)?introduction$)");
+  return introduction.test(util::trim(line));
+}
+
 // Without any opening or keywords: the unlabelled block printed just above the first
 // "Introduction" heading of the first pages, up to the front matter above it.
 std::optional<ScannedAbstract> introduction_fallback(const std::vector<Entry>& lines) {
-  static const util::Regex introduction(R"((?i)^(?:(?:\d{1,2}|[IVX]{1,4})\s*[.|]?\s*)?introduction$)");
   static const util::Regex licence(
       R"((?i)\b(?:unrestricted\s+use|properly\s+cited|distributed\s+under|open\s+access\s+article)\b)");
   for (size_t i = 0; i < lines.size() && lines[i].window < kFallbackPages; ++i) {
-    if (!introduction.test(util::trim(lines[i].text))) continue;
+    if (!introduction_line(lines[i].text)) continue;
     return block_above(lines, i, [&](const Entry& e) {
       return e.window != lines[i].window || re().stop_label.test(e.text) || is_title_furniture(e.text) ||
              licence.test(e.text);
@@ -361,6 +380,11 @@ class CandidateScan {
         see(line);
         append(line);
         structured_ = true;
+        continue;
+      }
+      // An article-info sidebar printed beside the abstract: passed over before the text, its end after.
+      if (re().sidebar_label.test(line)) {
+        if (words_ >= kMinWords) return;
         continue;
       }
       if (manuscript_line_stops(line)) return;
@@ -445,10 +469,13 @@ class CandidateScan {
     const bool stop_re = re().stop_label.test(line);
     const bool body = is_body_heading(line);
     const bool known = ctx_.known.contains(e.page, line);
-    if ((stop_re || body || known) && !excepted(line)) {
+    // A structured abstract never goes back to its opening label: after its conclusion that
+    // label heads the body.
+    const bool reopened = structured_ && seen_.contains("conclusion") && re().bare_opening_label.test(line);
+    if ((stop_re || body || known || reopened) && !excepted(line)) {
       if (ctx_.debug)
         diag::raw(fmt::format("  abstract stopped at p{} {} (stop_re {}, body heading {}, extra {})", e.page,
-                              quoted(line, kOpenedQuoteChars), stop_re, body, known));
+                              quoted(line, kOpenedQuoteChars), stop_re, body, known || reopened));
       return false;
     }
     if (subhead(line)) ++subheads_;
@@ -502,7 +529,13 @@ std::optional<ScannedAbstract> scan_window(const std::vector<const pages::Text*>
 
   // The first pass that finds an opening decides, even when none of its openings holds.
   for (Finder find : {&abstract_heading, &structured_opening, &summary_heading}) {
-    const auto candidates = openings(lines, find);
+    auto candidates = openings(lines, find);
+    // A label after the introduction heading opens a table cell or a body paragraph ("Objectives:").
+    if (find == &structured_opening) {
+      const auto intro = std::ranges::find_if(lines, [](const Entry& e) { return introduction_line(e.text); });
+      const auto first_body = static_cast<size_t>(intro - lines.begin());
+      std::erase_if(candidates, [&](const Candidate& c) { return c.index > first_body; });
+    }
     if (candidates.empty()) continue;
     for (const auto& c : candidates)
       if (auto found = CandidateScan(ctx, c).result()) return found;

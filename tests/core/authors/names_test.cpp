@@ -45,7 +45,10 @@ TEST(AuthorNames, CleanPiece) {
 }
 
 TEST(AuthorNames, ParseBylineNames) {
-  EXPECT_EQ(parse_byline_names("Anna Berg1,2, Carl Dahl2 and Eva Fors3"), (Names{"Anna Berg", "Carl Dahl Eva Fors"}));
+  // "and" and "&" part names as commas do.
+  EXPECT_EQ(parse_byline_names("Anna Berg1,2, Carl Dahl2 and Eva Fors3"), (Names{"Anna Berg", "Carl Dahl", "Eva Fors"}));
+  EXPECT_EQ(parse_byline_names("Anna Berg & Carl Dahl"), (Names{"Anna Berg", "Carl Dahl"}));
+  EXPECT_EQ(parse_byline_names("Eva Fors and Anna Berg and Carl Dahl"), (Names{"Eva Fors", "Anna Berg", "Carl Dahl"}));
   EXPECT_EQ(parse_byline_names("Smith1\u20133"), Names{"Smith"});
   EXPECT_EQ(parse_byline_names("John Smith (deceased); Ann Lee\u2217"), (Names{"John Smith", "Ann Lee"}));
   EXPECT_EQ(parse_byline_names("Ann Lee, Bo Chen, Cy Diaz, Jr"), (Names{"Ann Lee", "Bo Chen", "Cy Diaz"}));

@@ -43,7 +43,7 @@ const util::Regex& references_heading_re() {
 
 const util::Regex& back_matter_re() {
   static const util::Regex re(
-      R"((?i)^\s*(?:\d+\.?\s*)?(appendix|supplement|supporting information|acknowledge?ments?|author (biographies|information)|about the authors|tables?\s+\d|figures?\s+\d)\b)");
+      R"((?i)^\s*(?:\d+\.?\s*)?(appendix|supplement|supporting information|acknowledge?ments?|author (biographies|information|contributions?)|about the authors|tables?\s+\d|figures?\s+\d)\b)");
   return re;
 }
 
@@ -161,6 +161,30 @@ bool numbered_within(std::span<const Line> list, size_t i, size_t count) {
   for (size_t k = i + 1; k < last; ++k)
     if (numbered_re().test(list[k].text)) return true;
   return false;
+}
+
+// An author-year list set around back matter on its page (the right column opens with
+// "Author Contributions" and "Acknowledgments", then the entries go on): the back-matter
+// lines are cut out so the list runs on past them.
+void cut_back_matter_inside(std::vector<Line>& list) {
+  size_t heads = 0;
+  for (size_t i = 0; i < list.size(); ++i) {
+    if (!back_matter_re().test(list[i].text) || long_numbered(list[i].text)) {
+      heads += opens_author_year_entry(list[i].text) ? 1 : 0;
+      continue;
+    }
+    if (heads < 2) return;
+    const size_t last = std::min(list.size(), i + 1 + kStopLookahead);
+    for (size_t k = i + 1; k < last && list[k].page == list[i].page; ++k) {
+      if (back_matter_re().test(list[k].text) || legends_re().test(list[k].text)) continue;
+      if (opens_author_year_entry(list[k].text)) {
+        trace::fire("bibliography.resumes-after-back-matter");
+        list.erase(list.begin() + static_cast<std::ptrdiff_t>(i), list.begin() + static_cast<std::ptrdiff_t>(k));
+        break;
+      }
+    }
+    return;
+  }
 }
 
 // The number of list lines before the list's end.
@@ -315,6 +339,7 @@ std::vector<Entry> segment(std::span<const Line> lines) {
   std::vector<Line> list;
   for (size_t i = *start; i < lines.size(); ++i)
     if (!is_furniture(lines[i])) list.push_back(lines[i]);
+  cut_back_matter_inside(list);
   list.resize(list_end(list));
   if (list.size() < 2) return {};
   std::vector<Start> starts = numbered_starts(list);

@@ -296,6 +296,8 @@ std::string_view strip_line_number(std::string_view text) {
   return m->str(text, 2);
 }
 
+bool opens_author_year_entry(std::string_view text) { return author_year_head_re().test(text); }
+
 bool closes_entry(std::string_view text) {
   const std::string_view t = util::trim_end(text);
   if (!t.empty()) {

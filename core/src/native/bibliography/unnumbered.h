@@ -17,6 +17,8 @@ std::vector<Start> unnumbered_starts(std::span<const lines::Line> list, bool hea
 // The text after a margin line number ("12 Smith J" gives "Smith J"); a number starting
 // with 19 or 20 is kept, as it may be a year.
 std::string_view strip_line_number(std::string_view text);
+// Whether a line opens an author-year entry ("Adams, R. P. (2007). Identification ...").
+bool opens_author_year_entry(std::string_view text);
 // Whether a line closes its entry: it ends with a closing mark or a digit, or holds a link.
 bool closes_entry(std::string_view text);
 

@@ -320,8 +320,14 @@ bool separated(std::string_view t) {
   size_t largest = 0;
   for (std::string_view piece : split_any(t, ",;&")) {
     size_t n = 0;
-    for (std::string_view w : util::words(piece))
-      if (!util::equal_ascii_ci(w, "and") && letter_count(w) >= 2 && !listed(kNameLikeParticles, util::to_lower(w))) ++n;
+    for (std::string_view w : util::words(piece)) {
+      if (util::equal_ascii_ci(w, "and")) {
+        largest = std::max(largest, n);
+        n = 0;
+      } else if (letter_count(w) >= 2 && !listed(kNameLikeParticles, util::to_lower(w))) {
+        ++n;
+      }
+    }
     largest = std::max(largest, n);
   }
   return largest < 6 || has_markers(t);

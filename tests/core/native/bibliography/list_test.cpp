@@ -146,6 +146,27 @@ TEST(BibliographyEnd, StopLines) {
   }
 }
 
+TEST(BibliographyEnd, AnAuthorYearListRunsOnPastBackMatterSetInsideIt) {
+  const std::vector<std::string> before = {
+      "Adams, R. P. (2007). Identification of oil components. Carol Stream: Allured Publishing.",
+      "Bernhoft, A., and Torp, M. (2012). Influence of agronomic factors. Food Addit. 29, 1129-1140.",
+      "Campaniello, D. (2010). Antifungal activity of eugenol. J. Food Prot. 73, 1124-1128."};
+  const std::vector<std::string> back = {"Author Contributions", "Design of the work; NK, VM and VP.", "Acknowledgments",
+                                         "The first author thanks the commission for a fellowship."};
+  const std::vector<std::string> after = {
+      "Huang, D., and Prior, R. L. (2005). The chemistry behind antioxidant assays. J. Agric. 53, 1841-1856.",
+      "Isman, M. B. (2006). Botanical insecticides and repellents. Annu. Rev. Entomol. 51, 45-66."};
+  auto list = [&](uint32_t after_page) {
+    return joined({page_of({"References"}), page_of(before, 1, 0.1f), page_of(back, 1, 0.2f), page_of(after, after_page, 0.3f)});
+  };
+  const auto entries = bib::segment(list(1));
+  ASSERT_EQ(entries.size(), 5u);
+  EXPECT_EQ(entries[2].text, before.back());
+  EXPECT_EQ(entries[4].text, after.back());
+  // Entries on a later page do not bring the list back past the back matter.
+  EXPECT_EQ(bib::segment(list(2)).size(), 3u);
+}
+
 TEST(BibliographyEnd, SixThinLinesEndTheListUnlessANumberedLineFollows) {
   const std::vector<std::string> thin = {"alpha", "beta", "gamma", "delta", "epsilon", "zeta"};
   auto lines = joined({page_of({"References"}), page_of(kThreeEntries, 1, 0.1f), page_of(thin, 1, 0.2f)});

@@ -106,6 +106,7 @@ TEST(BylineLines, NameLike) {
       {"Ann Lee, Bo Chen A.", true},                                     // an initial is no sentence end
       {"Ann Lee, Bo Chen, on behalf of the Heart Study Group", true},    // judged on the names
       {"Ann Lee, Bo Chen, Cy Diaz, Ed Fox, Gus Hale and Ivo Jahn Kell Lund Moe Nye Orr", false},  // not separated
+      {"Ann Lee \u2020, Asha Rani Sharma \u2020 and Sang Soo Lee Kim", true},  // "and" parts names
       {"Oslo, Norway, Europe", false},                                   // addressy
       {"Ann", false},
       {"Ann Lee Bo", true},

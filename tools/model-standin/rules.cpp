@@ -6,6 +6,8 @@
 
 #include <fmt/format.h>
 
+#include "util/base64.h"
+#include "util/sha256.h"
 #include "util/unicode.h"
 
 namespace vantorel::standin {
@@ -81,7 +83,7 @@ ChatReply chat_reply(const Json& o, std::string_view where) {
 }
 
 ChatRule chat_rule(const Json& o, std::string_view where) {
-  check_keys(o, where, {"model", "contains", "pattern", "image", "times", "reply", "json", "lines", "chunk_chars",
+  check_keys(o, where, {"model", "contains", "pattern", "image", "image_sha256", "times", "reply", "json", "lines", "chunk_chars",
                         "stream", "body", "error", "status", "delay_ms", "cut_after", "stats"});
   ChatRule rule;
   rule.model = opt<std::string>(o, "model");
@@ -92,9 +94,11 @@ ChatRule chat_rule(const Json& o, std::string_view where) {
       throw std::runtime_error(fmt::format("{}.pattern: {}", where, rule.pattern->error()));
   }
   rule.image = opt<bool>(o, "image");
+  rule.image_sha256 = opt<std::string>(o, "image_sha256");
+  if (rule.image_sha256) *rule.image_sha256 = util::to_lower(*rule.image_sha256);
   rule.times = opt<uint64_t>(o, "times");
   Json reply = o;
-  for (auto key : {"model", "contains", "pattern", "image", "times"}) reply.erase(key);
+  for (auto key : {"model", "contains", "pattern", "image", "image_sha256", "times"}) reply.erase(key);
   rule.reply = chat_reply(reply, where);
   return rule;
 }
@@ -179,6 +183,9 @@ ChatQuery chat_query(const Json& request) {
     if (auto c = it->find("content"); c != it->end() && c->is_string()) q.last_user = c->get<std::string>();
     auto images = it->find("images");
     q.image = images != it->end() && images->is_array() && !images->empty();
+    if (q.image && images->front().is_string())
+      if (auto bytes = util::base64_decode(images->front().get_ref<const std::string&>()))
+        q.image_sha256 = util::sha256_hex(bytes->data(), bytes->size());
     break;
   }
   return q;
@@ -189,6 +196,7 @@ bool rule_matches(const ChatRule& rule, const ChatQuery& q) {
   if (rule.contains && q.last_user.find(*rule.contains) == std::string::npos) return false;
   if (rule.pattern && !rule.pattern->test(q.last_user)) return false;
   if (rule.image && *rule.image != q.image) return false;
+  if (rule.image_sha256 && *rule.image_sha256 != q.image_sha256) return false;
   return true;
 }
 

@@ -36,6 +36,7 @@ struct ChatRule {
   std::optional<std::string> contains;
   std::shared_ptr<util::Regex> pattern;
   std::optional<bool> image;
+  std::optional<std::string> image_sha256;  // lower-case hex of the first image's bytes
   std::optional<uint64_t> times;  // serves at most this many requests
   ChatReply reply;
 };
@@ -75,6 +76,7 @@ struct ChatQuery {
   std::string model;
   std::string last_user;  // content of the last "user" message
   bool image = false;     // that message carries an image
+  std::string image_sha256;  // of its first image, decoded; empty without one
 };
 ChatQuery chat_query(const Json& request);
 bool rule_matches(const ChatRule& rule, const ChatQuery& q);

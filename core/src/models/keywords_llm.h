@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "models/llm.h"
@@ -27,10 +28,17 @@ struct LabelWindow {
   std::string text;
 };
 
+// The first keyword label line on the first four pages.
 std::optional<LabelWindow> find(const pages::Texts& texts);
-// The keywords read from the printed list; nullopt when no reading ran.
+// The lines of a narrow side column that opens with the label, beside the body text.
+std::optional<std::string> sidebar_window(uint32_t page, const pages::Runs& runs);
+// The keywords read from the printed list; nullopt when no label was found, so no reading ran.
 std::optional<std::vector<Keyword>> apply(const llm::VlmConfig& cfg, const pages::Texts& texts,
                                           const pages::Runs& runs);
+// The model's items that are printed in the window, cleaned, without repeats, at most 20.
+std::vector<std::string> accept(const std::vector<std::string>& items, std::string_view window);
+// Joins an item to the one before it where the window prints them across a line break.
+void join_wraps(std::vector<std::string>& items, std::string_view window);
 // Places every keyword on the page whose runs are given.
 void place(std::vector<Keyword>& keywords, const std::vector<pdf::TextRun>& runs);
 

@@ -301,6 +301,18 @@ std::vector<std::string_view> split_at(std::string_view s, std::string_view brea
 
 }  // namespace
 
+std::string_view trim_pieces(std::string_view s, std::span<const std::string_view> pieces) {
+  for (bool cut = true; cut;) {
+    cut = false;
+    for (auto p : pieces) {
+      if (p.empty()) continue;
+      if (s.starts_with(p)) s.remove_prefix(p.size()), cut = true;
+      if (s.ends_with(p)) s.remove_suffix(p.size()), cut = true;
+    }
+  }
+  return s;
+}
+
 std::vector<std::string_view> lines(std::string_view s) { return split_at(s, "\n", true); }
 
 std::vector<std::string_view> lines_at_any_break(std::string_view s) { return split_at(s, "\r\n", false); }
@@ -309,20 +321,30 @@ std::vector<std::string_view> split_any(std::string_view s, std::string_view sep
   return split_at(s, separators, false);
 }
 
-std::vector<std::string_view> words(std::string_view s) {
+namespace {
+
+// Maximal runs of the characters the test holds for.
+template <class F>
+std::vector<std::string_view> runs_where(std::string_view s, F in_run) {
   std::vector<std::string_view> out;
   size_t start = std::string_view::npos;
   for_each_char(s, [&](char32_t c, size_t a, size_t) {
-    bool ws = is_white_space(c);
-    if (ws && start != std::string_view::npos) {
+    bool in = in_run(c);
+    if (!in && start != std::string_view::npos) {
       out.push_back(s.substr(start, a - start));
       start = std::string_view::npos;
-    } else if (!ws && start == std::string_view::npos) {
+    } else if (in && start == std::string_view::npos) {
       start = a;
     }
   });
   if (start != std::string_view::npos) out.push_back(s.substr(start));
   return out;
+}
+
+}  // namespace
+
+std::vector<std::string_view> words(std::string_view s) {
+  return runs_where(s, [](char32_t c) { return !is_white_space(c); });
 }
 
 size_t word_count(std::string_view s) {
@@ -335,6 +357,8 @@ size_t word_count(std::string_view s) {
   });
   return n;
 }
+
+std::vector<std::string_view> alnum_runs(std::string_view s) { return runs_where(s, is_alphanumeric); }
 
 std::string collapse_ws(std::string_view s) {
   std::string out;

@@ -2,6 +2,7 @@
 // UTF-8 text and Unicode properties (ICU). "Characters" are code points.
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -71,11 +72,15 @@ std::string strip_marks(std::string_view s);
 std::string_view trim(std::string_view s);
 std::string_view trim_start(std::string_view s);
 std::string_view trim_end(std::string_view s);
+// Any of the pieces cut from both ends, again and again while one is there.
+std::string_view trim_pieces(std::string_view s, std::span<const std::string_view> pieces);
 // Maximal runs of non-White_Space characters.
 std::vector<std::string_view> words(std::string_view s);
 size_t word_count(std::string_view s);
 // Runs of white space become one U+0020; the ends are trimmed.
 std::string collapse_ws(std::string_view s);
+// Maximal runs of alphabetic or numeric characters, in order.
+std::vector<std::string_view> alnum_runs(std::string_view s);
 
 // --- lines ---
 // The pieces between line feeds, each less a trailing "\r"; a text ending in "\n" ends

@@ -2,7 +2,10 @@
 #include <gtest/gtest.h>
 
 #include "loopback.h"
+#include "util/base64.h"
 #include "util/http.h"
+#include "util/sha256.h"
+#include "util/unicode.h"
 
 namespace http = vantorel::util::http;
 using nlohmann::json;
@@ -88,6 +91,21 @@ TEST(engine_standin, ChoosesRepliesByModelTextAndImage) {
   auto logged = s.requests();
   ASSERT_FALSE(logged.empty());
   EXPECT_EQ(logged.front()["body"]["messages"][1]["images"][0], "iVBORw0KGgo=");
+}
+
+TEST(engine_standin, TellsPagesApartByTheirImageDigest) {
+  const std::string two = vantorel::util::sha256_hex("page two");
+  ModelStandin s({{"models", {"gemma4:12b"}},
+                  {"chat", {{{"image_sha256", vantorel::util::to_upper(two)}, {"reply", "two"}}}},
+                  {"default", {{"reply", "plain"}}}});
+  auto body = [](std::optional<std::string> image) {
+    json msg = {{"role", "user"}, {"content", "read this page"}};
+    if (image) msg["images"] = {vantorel::util::base64_encode(*image), vantorel::util::base64_encode("page two")};
+    return json{{"model", "gemma4:12b"}, {"messages", {msg}}, {"stream", false}};
+  };
+  EXPECT_EQ(ask(s, body("page two")).content, "two");
+  EXPECT_EQ(ask(s, body("page one")).content, "plain") << "only the first image counts";
+  EXPECT_EQ(ask(s, body(std::nullopt)).content, "plain");
 }
 
 TEST(engine_standin, StreamedRepliesComeInPiecesWithAFinalLine) {

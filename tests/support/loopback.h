@@ -12,6 +12,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "models/llm.h"
+
 namespace vantorel::test {
 
 // A fresh folder under the system's temporary folder, removed with its content.
@@ -58,6 +60,16 @@ class ModelStandin {
   pid_t pid_ = -1;
   std::string url_;
 };
+
+// Model settings that reach the stand-in: its address, the model it has, a short time-out.
+inline llm::VlmConfig standin_config(const ModelStandin& s, uint32_t passes = 2) {
+  llm::VlmConfig cfg;
+  cfg.url = s.url();
+  cfg.model = "gemma4:12b";
+  cfg.timeout_secs = 5;
+  cfg.passes = passes;
+  return cfg;
+}
 
 // The built stand-in program and its staged runtime tree (ollama-rt/...).
 std::filesystem::path standin_program();

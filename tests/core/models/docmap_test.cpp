@@ -56,15 +56,6 @@ json on_page(const pdf::PageImage& p, json reply, bool first_pass_only = false) 
   return reply;
 }
 
-llm::VlmConfig config_for(const test::ModelStandin& s, uint32_t passes) {
-  llm::VlmConfig cfg;
-  cfg.url = s.url();
-  cfg.model = "gemma4:12b";
-  cfg.timeout_secs = 5;
-  cfg.passes = passes;
-  return cfg;
-}
-
 std::string section_json(const char* label, uint32_t p, float confidence) {
   return "section " + types::to_json(types::Section{label, p, {}, {}, confidence, 0, "", ""}).dump();
 }
@@ -106,7 +97,7 @@ TEST(Docmap, PagesArePassedInOrderMergedAndTheirHeadingsSentAsEachPageIsDone) {
   test::ModelStandin s(rules);
   Recorder observer;
   testing::internal::CaptureStderr();
-  auto map = build(pages, config_for(s, 2), observer);
+  auto map = build(pages, test::standin_config(s, 2), observer);
   const std::string err = testing::internal::GetCapturedStderr();
   ASSERT_TRUE(map);
 
@@ -162,7 +153,7 @@ TEST(Docmap, LongCandidatesAreCutAtTheirColonOrDropped) {
         {{"contains", "CANDIDATES"}, {"json", {{"headings", {"Something else"}}}}}}}};
   test::ModelStandin s(rules);
   Recorder observer;
-  auto map = build(pages, config_for(s, 1), observer);
+  auto map = build(pages, test::standin_config(s, 1), observer);
   ASSERT_TRUE(map);
   ASSERT_EQ(map->headings.size(), 2u) << "a reply that drops every heading leaves the list";
   EXPECT_EQ(map->headings[0].label, "Methods");
@@ -190,7 +181,7 @@ TEST(Docmap, VerifyKeepsTheInputHeadingsTheReplyNames) {
   };
   for (const auto& c : cases) {
     test::ModelStandin s({{"models", {"gemma4:12b"}}, {"chat", {c.rule}}});
-    auto got = verify(config_for(s, 2), headings);
+    auto got = verify(test::standin_config(s, 2), headings);
     ASSERT_TRUE(got) << c.name;
     std::vector<std::string> labels;
     for (const auto& h : *got) labels.push_back(h.label);
@@ -198,13 +189,13 @@ TEST(Docmap, VerifyKeepsTheInputHeadingsTheReplyNames) {
     EXPECT_EQ(s.requests()[0]["body"]["options"]["temperature"], 0.0) << c.name;
   }
   test::ModelStandin down({{"models", {"gemma4:12b"}}, {"chat", {{{"status", 500}}}}});
-  EXPECT_FALSE(verify(config_for(down, 2), headings));
+  EXPECT_FALSE(verify(test::standin_config(down, 2), headings));
 }
 
 TEST(Docmap, AnEmptyPageListAsksNothing) {
   test::ModelStandin s(json{{"models", {"gemma4:12b"}}});
   Recorder observer;
-  auto map = build({}, config_for(s, 2), observer);
+  auto map = build({}, test::standin_config(s, 2), observer);
   ASSERT_TRUE(map);
   EXPECT_TRUE(s.requests().empty());
   EXPECT_TRUE(observer.calls.empty());
@@ -238,7 +229,7 @@ TEST(Docmap, TheDebugSwitchPrintsEachReadingAndThePageText) {
   test::EnvVar debug("VANTOREL_DEBUG", "");
   Recorder observer;
   testing::internal::CaptureStderr();
-  ASSERT_TRUE(build(pages, config_for(s, 1), observer));
+  ASSERT_TRUE(build(pages, test::standin_config(s, 1), observer));
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
             "[dbg] p4 pass1: type=\"manuscript\" headings=[\"Methods\"]\n"
             "[dbg] p4 text(18 chars): \"Line \\\"one\\\"\\nMethods\"\n");

@@ -181,10 +181,7 @@ TEST(KeywordsLlm, ApplyAsksWithTheWindowAndKeepsWhatIsPrinted) {
                         {"chat",
                          {{{"contains", "KEYWORD LIST"},
                            {"json", {{"keywords", {"sleep quality", 3, "diabetes", "older adults"}}}}}}}});
-  llm::VlmConfig cfg;
-  cfg.url = s.url();
-  cfg.model = "gemma4:12b";
-  cfg.timeout_secs = 5;
+  const auto cfg = test::standin_config(s);
   test::TablePages doc{{1, side_column_page(0.25f)}};
   const std::string page_text = "Body text of the article 0\nKeywords\nsleep quality\nlight exposure\nresidential care";
   const pages::Texts texts = {{1, page_text}};

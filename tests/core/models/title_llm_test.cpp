@@ -148,14 +148,6 @@ test::LineTable page_of(const std::vector<std::string>& lines) {
   return rows;
 }
 
-llm::VlmConfig config_for(const test::ModelStandin& s) {
-  llm::VlmConfig cfg;
-  cfg.url = s.url();
-  cfg.model = "gemma4:12b";
-  cfg.timeout_secs = 1;
-  return cfg;
-}
-
 TEST(TitleLlm, AnEmptyFirstAnswerIsAskedOnceMoreWithTheAddedPages) {
   const std::string p1 = words(70, "a");
   const std::string p2 = words(25, "b");
@@ -167,7 +159,7 @@ TEST(TitleLlm, AnEmptyFirstAnswerIsAskedOnceMoreWithTheAddedPages) {
                          {"json", {{"title", "Title: Evening light and sleep in care homes"}}}}}}};
   test::ModelStandin s(rules);
   const std::vector<PageText> texts = {{1, p1}, {2, p2}, {3, p3}};
-  EXPECT_EQ(apply(config_for(s), texts, "Rules title"), "Evening light and sleep in care homes");
+  EXPECT_EQ(apply(test::standin_config(s), texts, "Rules title"), "Evening light and sleep in care homes");
   const auto reqs = s.requests();
   ASSERT_EQ(reqs.size(), 2u);
   EXPECT_EQ(reqs[0]["body"]["messages"][0]["content"], golden_prompt() + p1);
@@ -191,8 +183,10 @@ TEST(TitleLlm, AFailedOrUnusableAnswerLeavesTheRulesTitle) {
   };
   for (const auto& c : cases) {
     test::ModelStandin s({{"models", {"gemma4:12b"}}, {"chat", {c.rule}}});
+    auto cfg = test::standin_config(s);
+    cfg.timeout_secs = 1;
     testing::internal::CaptureStderr();
-    EXPECT_EQ(apply(config_for(s), texts, "Rules title"), "Rules title") << c.name;
+    EXPECT_EQ(apply(cfg, texts, "Rules title"), "Rules title") << c.name;
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << c.name;
     EXPECT_EQ(s.requests().size(), 1u) << c.name << ": one page, so no retry";
   }
@@ -208,7 +202,7 @@ TEST(TitleLlm, TheDebugSwitchPrintsTheRulesAndModelTitles) {
   const std::vector<PageText> texts = {{1, "Evening light and sleep\n" + words(70)}};
   test::EnvVar debug("TITLE_LLM_DEBUG", "");
   testing::internal::CaptureStderr();
-  EXPECT_EQ(apply(config_for(s), texts, "Rules\ttitle"), "Evening \"light\" and sleep");
+  EXPECT_EQ(apply(test::standin_config(s), texts, "Rules\ttitle"), "Evening \"light\" and sleep");
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
             "[title_llm] rules: \"Rules\\ttitle\"\n[title_llm] model: \"Evening \\\"light\\\" and sleep\" → accepted\n");
 }
@@ -222,7 +216,7 @@ TEST(TitleLlm, ReadCutsTheLabelFromTheAcceptedModelTitle) {
   doc.add(1, p1);
   test::ModelStandin s({{"models", {"gemma4:12b"}},
                         {"chat", {{{"json", {{"title", "Original Article Effects of warm light on sleep in care homes"}}}}}}});
-  EXPECT_EQ(read(config_for(s), doc.runs(), "Rules title"), "Effects of warm light on sleep in care homes");
+  EXPECT_EQ(read(test::standin_config(s), doc.runs(), "Rules title"), "Effects of warm light on sleep in care homes");
 }
 
 }  // namespace

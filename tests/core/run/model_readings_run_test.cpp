@@ -17,14 +17,6 @@ const char* kTitle =
     "Evening light exposure and sleep quality in older adults living in residential care homes: A cluster-randomised "
     "pilot trial";
 
-llm::VlmConfig config_for(const test::ModelStandin& s) {
-  llm::VlmConfig cfg;
-  cfg.url = s.url();
-  cfg.model = "gemma4:12b";
-  cfg.timeout_secs = 5;
-  return cfg;
-}
-
 class ModelReadingsRun : public testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -44,7 +36,7 @@ class ModelReadingsRun : public testing::Test {
     json k = keywords_rule;
     k["contains"] = "KEYWORD LIST";
     test::ModelStandin s({{"models", {"gemma4:12b"}}, {"chat", {t, k}}, {"default", {{"json", json::object()}}}});
-    auto run = test::analyse(*bytes_, *pages_, {}, {}, config_for(s));
+    auto run = test::analyse(*bytes_, *pages_, {}, {}, test::standin_config(s));
     EXPECT_TRUE(run.outcome) << run.outcome.error();
     EXPECT_TRUE(test::has_status(run.events, "Reading the keywords…"));
     return test::payloads(run.events, "counts");
@@ -73,7 +65,9 @@ TEST_F(ModelReadingsRun, TitleLlmAcceptedTitleLosesItsLabelAndKeywordsArePlaced)
     EXPECT_EQ(k["line"], "Keywords: sleep quality; light exposure; residential care; older adults; cluster trial");
     ASSERT_TRUE(k.contains("at"));
     EXPECT_NEAR(k["at"]["t"].get<double>(), last["keywords"][0]["at"]["t"].get<double>(), 1e-6);
-    if (i > 0) EXPECT_GT(k["at"]["l"].get<double>(), last["keywords"][i - 1]["at"]["l"].get<double>());
+    if (i > 0) {
+      EXPECT_GT(k["at"]["l"].get<double>(), last["keywords"][i - 1]["at"]["l"].get<double>());
+    }
   }
 }
 
@@ -102,7 +96,7 @@ class DocmapRun : public testing::Test {
                           {"title", "Field notes from twelve sites"},
                           {"section_headings", {"Field notes", "Results"}}};
     test::ModelStandin s({{"models", {"gemma4:12b"}}, {"chat", {{{"image", true}, {"json", reading}}}}});
-    auto run = test::analyse(bytes, pages, {}, {}, config_for(s));
+    auto run = test::analyse(bytes, pages, {}, {}, test::standin_config(s));
     EXPECT_EQ(s.requests().size(), 2u) << "two passes, one heading: no verification";
     return run;
   }

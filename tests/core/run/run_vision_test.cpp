@@ -18,17 +18,20 @@ TEST(analysis_run_vision, ThePipelineSendsOneCountsAndOneCrosscheck) {
   auto events = host.wait_terminal(60s);
   ASSERT_TRUE(events);
   EXPECT_EQ(test::names(*events), (std::vector<std::string>{"stage", "status", "doctext", "page", "doctext", "stage",
-                                                            "status", "status", "counts", "crosscheck", "done"}));
+                                                            "status", "status", "status", "status", "counts",
+                                                            "crosscheck", "done"}));
   EXPECT_EQ((*events)[5].payload["id"], "structure");
   EXPECT_EQ((*events)[6].payload["text"], "Reading the manuscript structure…");
   EXPECT_EQ((*events)[7].payload["text"], kNoTextLayer);
+  EXPECT_EQ((*events)[8].payload["text"], "Reading page 1 of 1 (pass 1/2)…") << "no model here: both passes fail";
+  EXPECT_EQ((*events)[9].payload["text"], "Reading page 1 of 1 (pass 2/2)…");
 
-  const Json& counts = (*events)[8].payload;
+  const Json& counts = (*events)[10].payload;
   EXPECT_EQ(counts["authorsPending"], false);
   EXPECT_EQ(counts["keywords"], Json::array());
   EXPECT_EQ(counts["tiles"], Json::parse(R"({"keywords":{"state":"unavailable","reason":"keywords.not-read",
                                             "note":"The keywords were not read, so whether a keyword list is printed is not known."}})"));
-  const Json& check = (*events)[9].payload;
+  const Json& check = (*events)[11].payload;
   EXPECT_EQ(check["references"]["available"], false);
   EXPECT_EQ(check["references"]["total"], 0);
   EXPECT_EQ(check["authors"], Json::parse(R"({"available":false,"authors":[],"affiliations":[],"verified":false})"));

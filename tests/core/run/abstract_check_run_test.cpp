@@ -10,17 +10,11 @@ namespace {
 
 using nlohmann::json;
 
-class AbstractLlmRun : public testing::Test {
- protected:
-  static void SetUpTestSuite() {
-    bytes_ = new pdf::Bytes(test::fixture_bytes("article-2col.pdf"));
-    pages_ = new std::vector<pdf::PageImage>(test::rendered(*bytes_, 0.5f));
-  }
-  static void TearDownTestSuite() {
-    delete bytes_;
-    delete pages_;
-  }
+class AbstractLlmRun : public test::RenderedSuite<AbstractLlmRun> {
+ public:
+  static constexpr const char* kFixture = "article-2col.pdf";
 
+ protected:
   // A run whose abstract check meets this reply rule.
   static test::Analysed run_with(const json& reply) {
     json rule = reply;
@@ -35,11 +29,7 @@ class AbstractLlmRun : public testing::Test {
 
   static std::vector<Json> counts_of(const test::Analysed& run) { return test::payloads(run.events, "counts"); }
 
-  static pdf::Bytes* bytes_;
-  static std::vector<pdf::PageImage>* pages_;
 };
-pdf::Bytes* AbstractLlmRun::bytes_ = nullptr;
-std::vector<pdf::PageImage>* AbstractLlmRun::pages_ = nullptr;
 
 const char* kFirst = "Poor sleep is common among older adults who";
 

@@ -17,17 +17,11 @@ const char* kTitle =
     "Evening light exposure and sleep quality in older adults living in residential care homes: A cluster-randomised "
     "pilot trial";
 
-class ModelReadingsRun : public testing::Test {
- protected:
-  static void SetUpTestSuite() {
-    bytes_ = new pdf::Bytes(test::fixture_bytes("article-2col.pdf"));
-    pages_ = new std::vector<pdf::PageImage>(test::rendered(*bytes_, 0.5f));
-  }
-  static void TearDownTestSuite() {
-    delete bytes_;
-    delete pages_;
-  }
+class ModelReadingsRun : public test::RenderedSuite<ModelReadingsRun> {
+ public:
+  static constexpr const char* kFixture = "article-2col.pdf";
 
+ protected:
   // The counts of a run whose title and keyword prompts meet these rules; every other
   // prompt gets an empty object.
   static std::vector<Json> counts_with(const json& title_rule, const json& keywords_rule) {
@@ -42,11 +36,7 @@ class ModelReadingsRun : public testing::Test {
     return test::payloads(run.events, "counts");
   }
 
-  static pdf::Bytes* bytes_;
-  static std::vector<pdf::PageImage>* pages_;
 };
-pdf::Bytes* ModelReadingsRun::bytes_ = nullptr;
-std::vector<pdf::PageImage>* ModelReadingsRun::pages_ = nullptr;
 
 TEST_F(ModelReadingsRun, TitleLlmAcceptedTitleLosesItsLabelAndKeywordsArePlaced) {
   const json printed = {"sleep quality", "light exposure", "residential care", "older adults", "cluster trial"};

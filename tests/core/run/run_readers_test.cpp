@@ -33,21 +33,10 @@ Readers doubles(Seen& seen) {
 }
 
 // 60 pages of one short line each: a text layer of 240 words and a first page of 23 bytes.
-class analysis_run_readers : public testing::Test {
- protected:
-  static void SetUpTestSuite() {
-    bytes_ = new pdf::Bytes(test::fixture_bytes("intake-75pages.pdf"));
-    pages_ = new std::vector<pdf::PageImage>(test::rendered(*bytes_, 0.5f));
-  }
-  static void TearDownTestSuite() {
-    delete bytes_;
-    delete pages_;
-  }
-  static pdf::Bytes* bytes_;
-  static std::vector<pdf::PageImage>* pages_;
+class analysis_run_readers : public test::RenderedSuite<analysis_run_readers> {
+ public:
+  static constexpr const char* kFixture = "intake-75pages.pdf";
 };
-pdf::Bytes* analysis_run_readers::bytes_ = nullptr;
-std::vector<pdf::PageImage>* analysis_run_readers::pages_ = nullptr;
 
 TEST_F(analysis_run_readers, TheCoverPageIsReadFromARenderAtThreeTimesAndItsAuthorsTakeTheCard) {
   ASSERT_EQ(pages_->size(), 60u);

@@ -1,7 +1,10 @@
 #pragma once
 // Runs the analysis on a fixture's rendered pages with the window observer of an
 // in-process host, so the events can be read back as the front end gets them.
+#include <gtest/gtest.h>
+
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -17,6 +20,22 @@ inline std::vector<pdf::PageImage> rendered(const pdf::Bytes& bytes, float scale
   auto pages = pdf::rasterize_bytes_streaming(bytes, 60, scale, [](const pdf::PageImage&, uint32_t) {});
   return pages ? std::move(*pages) : std::vector<pdf::PageImage>{};
 }
+
+// A suite whose tests share one fixture, rendered once at half scale: Suite::kFixture names it.
+template <class Suite>
+class RenderedSuite : public testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    bytes_ = std::make_unique<pdf::Bytes>(fixture_bytes(Suite::kFixture));
+    pages_ = std::make_unique<std::vector<pdf::PageImage>>(rendered(*bytes_));
+  }
+  static void TearDownTestSuite() {
+    bytes_.reset();
+    pages_.reset();
+  }
+  static inline std::unique_ptr<pdf::Bytes> bytes_;
+  static inline std::unique_ptr<std::vector<pdf::PageImage>> pages_;
+};
 
 struct Analysed {
   Result<analysis::RunOutcome> outcome;

@@ -1,5 +1,6 @@
 // The authors card through whole runs: the byline's card in the first record, the cover
-// sheet's rebuild in the authors stage, and the cover page read by the stand-in model.
+// sheet's rebuild in the authors stage, the cover page read by the stand-in model, and the
+// model's reading of the title page checked against the byline.
 #include <gtest/gtest.h>
 
 #include "loopback.h"
@@ -16,10 +17,15 @@ test::Analysed analysed(const std::string& fixture, const llm::VlmConfig& cfg = 
 }
 
 // The record the authors stage sends: the first "crosscheck" after the stage "authors".
-Json authors_stage_card(const std::vector<host::Event>& events) {
+Json authors_stage_record(const std::vector<host::Event>& events) {
   auto stage = std::ranges::find_if(events, [](const host::Event& e) { return e.name == "stage" && e.payload["id"] == "authors"; });
   auto sent = std::find_if(stage, events.end(), [](const host::Event& e) { return e.name == "crosscheck"; });
-  return sent == events.end() ? Json() : sent->payload["authors"];
+  return sent == events.end() ? Json() : sent->payload;
+}
+
+Json authors_stage_card(const std::vector<host::Event>& events) {
+  const Json record = authors_stage_record(events);
+  return record.is_object() ? record["authors"] : Json();
 }
 
 Json names_and_affiliations(const Json& card) {
@@ -119,6 +125,76 @@ TEST_F(AuthorsCardVisionRun, AFailedOrNamelessReadingLeavesTheCardSilently) {
     EXPECT_EQ(authors_stage_card(run.events), records.front()["authors"]) << reply.dump();
     EXPECT_TRUE(test::payloads(run.events, "error").empty()) << reply.dump();
   }
+}
+
+// The model reads the title page: the listed prompt when the byline found a keyed
+// affiliation list, the keyed prompt otherwise.
+class AuthorsStage : public testing::Test {
+ protected:
+  static constexpr const char* kListed = "A reader found an affiliation list with the markers";
+  static constexpr const char* kKeyed = "Read its authors and affiliations. Return ONLY JSON";
+
+  struct Seen {
+    test::Analysed run;
+    std::vector<std::string> prompts;  // the user messages the stand-in was sent
+  };
+
+  static Seen run_with(const std::string& fixture, const json& reply) {
+    json rule = reply;
+    rule["contains"] = kListed;
+    test::ModelStandin s(json{{"models", {"gemma4:12b"}}, {"chat", {rule}}, {"default", {{"json", json::object()}}}});
+    Seen seen{analysed(fixture, test::standin_config(s)), {}};
+    for (const json& r : s.requests()) {
+      if (r["path"] != "/api/chat") continue;
+      for (const json& m : r["body"]["messages"]) {
+        if (m["role"] == "user") seen.prompts.push_back(m["content"].get<std::string>());
+      }
+    }
+    return seen;
+  }
+
+  static bool asked(const Seen& seen, const char* marker) {
+    return std::ranges::any_of(seen.prompts, [&](const std::string& p) { return p.find(marker) != std::string::npos; });
+  }
+};
+
+TEST_F(AuthorsStage, TheListedReadingVerifiesTheBylineAndAgreesWithEveryEntry) {
+  auto seen = run_with("article-2col.pdf",
+                       {{"json",
+                         {{"authors", {"Mara Lindqvist|1", "Tobias Okonkwo-Reyes|2", "Ines Varga|1", "Callum Brightwater|3"}},
+                          {"list", "yes"},
+                          {"runon", json::array()}}}});
+  ASSERT_TRUE(seen.run.outcome) << seen.run.outcome.error();
+  EXPECT_TRUE(asked(seen, kListed));
+  const Json record = authors_stage_record(seen.run.events);
+  ASSERT_TRUE(record.is_object());
+  const Json first = test::payloads(seen.run.events, "crosscheck").front()["authors"];
+  EXPECT_EQ(names_and_affiliations(record["authors"]), names_and_affiliations(first));
+  EXPECT_EQ(record["authors"]["authors"].size(), 4u);
+  EXPECT_EQ(record["authors"]["verified"], true);
+  EXPECT_EQ(record["affiliationsCheck"], Json::parse(R"({"entries": 3, "agreed": 3, "trimmed": 0, "unmatched": 0})"));
+}
+
+TEST_F(AuthorsStage, AFailedModelLeavesTheNativeCardUnverified) {
+  auto seen = run_with("article-2col.pdf", {{"status", 500}});
+  ASSERT_TRUE(seen.run.outcome) << seen.run.outcome.error();
+  const Json record = authors_stage_record(seen.run.events);
+  ASSERT_TRUE(record.is_object());
+  const Json first = test::payloads(seen.run.events, "crosscheck").front()["authors"];
+  EXPECT_EQ(names_and_affiliations(record["authors"]), names_and_affiliations(first));
+  EXPECT_EQ(record["authors"]["verified"], false);
+  EXPECT_EQ(record["affiliationsCheck"], Json::parse(R"({"entries": 3, "agreed": 0, "trimmed": 0, "unmatched": 3})"));
+  EXPECT_TRUE(test::payloads(seen.run.events, "error").empty());
+}
+
+TEST_F(AuthorsStage, ATitlePageWithoutAKeyedListGetsTheKeyedPrompt) {
+  auto seen = run_with("cite-superscript.pdf", {{"json", json::object()}});
+  ASSERT_TRUE(seen.run.outcome) << seen.run.outcome.error();
+  std::string sent;  // the prompts' openings, to tell which reading ran
+  for (const auto& p : seen.prompts) sent += p.substr(0, 120) + "\n---\n";
+  EXPECT_TRUE(asked(seen, kKeyed)) << sent;
+  EXPECT_FALSE(asked(seen, kListed)) << sent;
+  for (const Json& r : test::payloads(seen.run.events, "crosscheck")) EXPECT_FALSE(r.contains("affiliationsCheck"));
 }
 
 }  // namespace

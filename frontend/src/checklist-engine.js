@@ -1,7 +1,7 @@
 // The checklist engine: the manuscript laid out as blocks, one checklist section asked of the
 // local model, each answer's evidence kept only where its words stand in a block, the missing
 // items asked again, and the progress of a guideline run.
-import { normalise, stripMarkers } from './text-tools.js';
+import { collapse, normalise, stripMarkers } from './text-tools.js';
 
 const DECLARATION_TERMS = [
   'acknowledg\\w*', 'funding', 'funded\\s+by', 'financial\\s+support', 'supported\\s+(?:by|under)',
@@ -34,8 +34,6 @@ const STATUSES = new Set(['yes', 'no', 'unclear', 'na']);
 const EVIDENCE_LABEL = /^\s*(?:title|abstract|body)\s*:/i;
 const MIN_ANCHOR_WORDS = 3;
 const SECONDS_PER_SECTION = 18;
-
-const collapse = (text) => String(text ?? '').replace(/\s+/g, ' ').trim();
 
 // --- declarations excerpt ----------------------------------------------------------------------
 
@@ -259,14 +257,15 @@ export async function checkSection(ctx, guide, section, { maxChars } = {}) {
   for (let attempt = 0; attempt < MAX_ATTEMPTS; attempt += 1) {
     const asked = items.filter((i) => !answers.has(String(i.item_id)));
     if (asked.length === 0) break;
+    // The context is frozen for the run, so one layout serves the prompt and its reply.
+    const layout = manuscriptBlocks(ctx, { maxChars });
     let reply;
     try {
-      const { text } = manuscriptBlocks(ctx, { maxChars });
-      reply = await ctx.llm.chatComplete(checklistMessages(text, guide, section.section, asked));
+      reply = await ctx.llm.chatComplete(checklistMessages(layout.text, guide, section.section, asked));
     } catch {
       continue;
     }
-    readReply(reply, wanted, answers, blockList(manuscriptBlocks(ctx, { maxChars })));
+    readReply(reply, wanted, answers, blockList(layout));
   }
   return items.map((i) => itemResult(i, answers.get(String(i.item_id))));
 }

@@ -2,7 +2,7 @@
 // section with the checklist engine; four items are settled or corrected by fixed rules.
 import { checkSection, endProgress, startProgress, stepProgress } from './checklist-engine.js';
 import EASE from './ease-data.js';
-import { documentTokens, quoteConfirmed } from './text-tools.js';
+import { collapse, documentTokens, quoteConfirmed } from './text-tools.js';
 
 const FIGURE_MENTION = /\b(?:table|figure|fig\.)\s*(?:[A-Z]?\d|[IVX]+\b)/i;
 const LITERATURE_CITATION = /\[\d+(?:\s*[,–—-]\s*\d+)*\]|\(\s*[A-Z][\w’'-]+(?:\s+(?:et\s+al\.?|and\s+[A-Z][\w’'-]+))?\s*,?\s+(?:19|20)\d{2}[a-z]?\s*\)/;
@@ -24,7 +24,6 @@ const ABSTRACT_RULES = [
 const AB6_MET = 'Every abbreviation in the abstract is defined where it is first used.';
 const D1_MET = 'The figures this rests on are all reported in the Results, so the Discussion is restating them rather than presenting new ones.';
 
-const collapse = (text) => text.replace(/\s+/g, ' ').trim();
 const sectionCount = EASE.reduce((n, r) => n + r.Checklist.length, 0);
 
 function settleAbstractItems(items, abstract) {

@@ -22,7 +22,7 @@ const TOKEN_FORMS = new Map([
   ['table', 'tab'], ['tables', 'tab'], ['tbl', 'tab'],
 ]);
 
-const collapse = (text) => text.replace(BLANKS, ' ').trim();
+export const collapse = (text) => String(text ?? '').replace(BLANKS, ' ').trim();
 
 export function stripMarkers(text) {
   const unmarked = String(text ?? '').replace(BLOCK_MARKER, ' ');

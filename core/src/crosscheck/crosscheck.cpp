@@ -1,27 +1,39 @@
 #include "crosscheck/crosscheck.h"
 
-#include <set>
+#include <tuple>
 
+#include "crosscheck/display_usage.h"
 #include "crosscheck/references.h"
 #include "native/parsed.h"
-#include "util/numbers.h"
+#include "pdf/soft_hyphen.h"
 
 namespace vantorel::crosscheck {
 namespace {
 
-// One kind's usage: the numbers that have a caption against the numbers mentioned.
-DisplayUsage usage_of(const std::vector<uint32_t>& defined, const std::map<uint32_t, std::vector<Mention>>& mentions) {
-  DisplayUsage u;
-  u.defined = defined;
-  u.mentions = mentions;
-  const std::set<uint32_t> captioned(defined.begin(), defined.end());
-  for (const auto& [number, list] : mentions) {
-    u.referenced.push_back(number);
-    if (!captioned.contains(number)) u.referenced_not_defined.push_back(number);
+void heal(std::string& text) {
+  if (text.find('\x02') != std::string::npos) text = soft_hyphen::heal_joined(text);
+}
+
+void heal(std::vector<Mention>& list) {
+  for (auto& m : list) heal(m.snippet);
+}
+
+// The texts the record shows, joined where a line-end hyphen split a word; an entry's
+// printed text keeps its markers.
+void heal_shown_texts(CrossCheck& c) {
+  heal(c.references.unmatched_citations);
+  for (auto& r : c.references.references) {
+    for (auto* text : {&r.authors, &r.title, &r.detail}) heal(*text);
+    heal(r.mentions);
+    if (r.bib) heal(r.bib->snippet);
   }
-  for (auto number : defined)
-    if (!mentions.contains(number)) u.defined_not_referenced.push_back(number);
-  return u;
+  for (auto* usage : {&c.figures, &c.tables})
+    for (auto& [number, list] : usage->mentions) heal(list);
+  for (auto& a : c.authors.authors) {
+    heal(a.name);
+    for (auto& affiliation : a.affiliations) heal(affiliation);
+  }
+  for (auto& affiliation : c.authors.affiliations) heal(affiliation);
 }
 
 void put_box(Json& o, float l, float t, float w, float h) {
@@ -33,22 +45,19 @@ void put_box(Json& o, float l, float t, float w, float h) {
 
 }  // namespace
 
-// Until the mention readers land: the displays' mentions as the native reading found them;
-// the authors card from the byline.
-CrossCheck cross_check(const parsed::Parsed& parsed, std::string_view, const std::vector<uint32_t>& figures,
+CrossCheck cross_check(const parsed::Parsed& parsed, std::string_view full_text, const std::vector<uint32_t>& figures,
                        const std::vector<uint32_t>& tables, const pages::Runs& runs, const pages::Texts& texts) {
   CrossCheck check;
   check.references = references_usage(parsed.bibliography, runs, texts);
-  check.figures = usage_of(figures, parsed.display_mentions.figures);
-  check.tables = usage_of(tables, parsed.display_mentions.tables);
+  std::tie(check.figures, check.tables) = display_from_text(full_text, figures, tables);
+  // The native reading's mention lists come first; the page lines fill only the gaps.
+  check.figures.mentions = parsed.display_mentions.figures;
+  check.tables.mentions = parsed.display_mentions.tables;
+  page_line_mentions(texts, check.figures, check.tables);
   check.authors = authors::native_card(parsed.byline);
+  check.invariants = invariants::check(check, texts, parsed.bibliography.first_page);
+  heal_shown_texts(check);
   return check;
-}
-
-// Stand-in until the mention reader lands: nothing is defined or referenced beyond the captions.
-std::pair<DisplayUsage, DisplayUsage> display_from_text(std::string_view, const std::vector<uint32_t>&,
-                                                        const std::vector<uint32_t>&) {
-  return {};
 }
 
 Json to_json(const Mention& m) {

@@ -68,16 +68,12 @@ struct CrossCheck {
   std::optional<AbstractCheck> abstract_check;
 };
 
-// The cross-check of one native reading: the reference list, and the figures and tables
-// that have a caption (`figures`, `tables`) against those the text mentions. The full
-// text is the page texts joined by a blank line.
+// The cross-check of one native reading: the reference list, the figures and tables that
+// have a caption (`figures`, `tables`) against those the text mentions, the authors card
+// and the invariants; line-end hyphen markers healed in every text it shows. The full text
+// is the page texts joined by a blank line.
 CrossCheck cross_check(const parsed::Parsed& parsed, std::string_view full_text, const std::vector<uint32_t>& figures,
                        const std::vector<uint32_t>& tables, const pages::Runs& runs, const pages::Texts& texts);
-
-// The figure and table usage (in that order) from the mentions in a whole text, on top of
-// the caption numbers given; both come back with empty mentions and supplementary items.
-std::pair<DisplayUsage, DisplayUsage> display_from_text(std::string_view text, const std::vector<uint32_t>& figures,
-                                                        const std::vector<uint32_t>& tables);
 
 Json to_json(const Reference& r);
 Json to_json(const RefUsage& u);

@@ -13,6 +13,7 @@
 #include "authors/author_llm.h"
 #include "authors/authors.h"
 #include "authors/orcid_ids.h"
+#include "crosscheck/display_usage.h"
 #include "crosscheck/invariants.h"
 #include "models/keywords_llm.h"
 #include "models/title_llm.h"

@@ -84,7 +84,9 @@ TEST(StructureBuildFrom, CrossCheckListsTheReferencesAndTheMentionedDisplaysLess
   crosscheck::SupplementaryItem s9{"figure", "Figure S9", "S9", 12, "Figure S9. Maps", 0, 0, 0, 0, {}};
   in.supplementary = {s1, s2, s9};
 
-  const auto doc = structure::build_from(in, {}, {});
+  // Appendix figure 3 and table 2 are mentioned too.
+  const Texts texts({{2, "as in Figure 1 and Figure 4, see Figure 3 and Table 2"}});
+  const auto doc = structure::build_from(in, texts.get(), {});
   const auto& refs = doc.crosscheck.references;
   EXPECT_EQ(refs.total, 2u);
   ASSERT_EQ(refs.references.size(), 2u);
@@ -98,7 +100,7 @@ TEST(StructureBuildFrom, CrossCheckListsTheReferencesAndTheMentionedDisplaysLess
 
   const auto& fig = doc.crosscheck.figures;
   EXPECT_EQ(fig.defined, (std::vector<uint32_t>{1, 2}));
-  EXPECT_EQ(fig.referenced, (std::vector<uint32_t>{1, 4}));  // appendix figure 3 gone
+  EXPECT_EQ(fig.referenced, (std::vector<uint32_t>{1, 4}));
   EXPECT_EQ(fig.defined_not_referenced, std::vector<uint32_t>{2});
   EXPECT_EQ(fig.referenced_not_defined, std::vector<uint32_t>{4});
   EXPECT_EQ(keys_of(fig.mentions), (std::vector<uint32_t>{1, 4}));

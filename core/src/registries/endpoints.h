@@ -25,6 +25,8 @@ using EndpointsScope = SettingScope<Endpoints, endpoints_setting>;
 
 // Identifier addresses: parts of the identifiers themselves, never moved.
 inline constexpr std::string_view kRorIdPrefix = "https://ror.org/";
+inline constexpr std::string_view kOrcidIdPrefix = "https://orcid.org/";
+inline constexpr std::string_view kSemanticScholarAuthorPage = "https://www.semanticscholar.org/author/";
 inline constexpr std::string_view kDoiResolver = "https://doi.org/";
 inline constexpr std::string_view kDoiResolverHttp = "http://doi.org/";
 inline constexpr std::string_view kDoiResolverSecondHost = "https://dx.doi.org/";

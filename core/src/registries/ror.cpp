@@ -2,11 +2,10 @@
 
 #include <algorithm>
 
-#include <fmt/format.h>
-
 #include "registries/client.h"
 #include "registries/endpoints.h"
 #include "registries/json_read.h"
+#include "registries/sender.h"
 #include "registries/timing.h"
 #include "util/unicode.h"
 
@@ -21,8 +20,6 @@ constexpr size_t kRorIdLength = 25;
 constexpr size_t kMostSuggestions = 3;
 constexpr size_t kShortestTellingName = 5;  // characters; acronyms are shorter
 constexpr const char* kUnreadable = "ROR sent an answer that could not be read.";
-
-openalex::LookupError message(std::string text) { return openalex::LookupError::message(std::move(text)); }
 
 bool has_type(const Json& name, std::initializer_list<std::string_view> wanted) {
   const Json* types = registry::array_at(name, "types");
@@ -134,21 +131,13 @@ std::optional<RorResult> read_match(std::string_view query, const Json& answer) 
 Match match_affiliation(std::string_view text) {
   auto query = util::collapse_ws(text);
   if (query.empty()) return Unmatched{};
-  auto got = registry::send_once(
-      registry::json_get(registry::endpoints().ror + "/v2/organizations", {{"affiliation", query}}, kTimeout));
-  if (!got) {
-    const auto& e = got.error();
-    if (e.kind == util::http::Error::Kind::client) return std::unexpected(message("client: " + e.code_text));
-    return std::unexpected(message("ROR could not be reached: " + e.code_text));
-  }
-  const auto& head = got->head;
-  if (head.status == 429) return std::unexpected(openalex::LookupError::busy());
-  if (head.status >= 400 && head.status <= 599)
-    return std::unexpected(message("ROR answered with an error: " + head.status_text()));
-  auto answer = util::parse_json(got->body);
-  if (!answer) return std::unexpected(message("ROR sent an unreadable answer: " + answer.error()));
+  auto got = openalex::send_single(
+      registry::json_get(registry::endpoints().ror + "/v2/organizations", {{"affiliation", query}}, kTimeout), "ROR");
+  if (!got) return std::unexpected(got.error());
+  auto answer = openalex::read_json(got->body, "ROR");
+  if (!answer) return std::unexpected(answer.error());
   auto result = read_match(query, *answer);
-  if (!result) return std::unexpected(message(kUnreadable));
+  if (!result) return std::unexpected(openalex::LookupError::message(kUnreadable));
   return std::move(*result);
 }
 

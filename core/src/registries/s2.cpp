@@ -1,5 +1,6 @@
 #include "registries/s2.h"
 
+#include <algorithm>
 #include <mutex>
 #include <optional>
 
@@ -27,7 +28,8 @@ registry::Request prepare(registry::Request request) {
   {
     std::lock_guard lock(mu);
     if (last) {
-      auto passed = registry::steady_now() - *last;
+      // Never more than the spacing: a clock that went back (a test's) must not stall every later request.
+      auto passed = std::max(registry::steady_now() - *last, std::chrono::steady_clock::duration::zero());
       if (passed < kSpacing) registry::sleep(std::chrono::ceil<std::chrono::milliseconds>(kSpacing - passed));
     }
     last = registry::steady_now();

@@ -1,5 +1,6 @@
 #include "registries/sender.h"
 
+#include <algorithm>
 #include <charconv>
 #include <mutex>
 
@@ -91,12 +92,34 @@ std::expected<util::http::Response, LookupError> send(registry::Request request,
   }
 }
 
+std::expected<Json, LookupError> read_json(std::string_view body, std::string_view service) {
+  auto json = util::parse_json(body);
+  if (!json) return std::unexpected(LookupError::message(fmt::format("{} sent an unreadable answer: {}", service, json.error())));
+  return std::move(*json);
+}
+
 std::expected<Json, LookupError> fetch_json(registry::Request request, std::string_view service) {
   auto response = send(std::move(request), service);
   if (!response) return std::unexpected(response.error());
-  auto json = util::parse_json(response->body);
-  if (!json) return std::unexpected(LookupError::message(fmt::format("{} sent an unreadable answer: {}", service, json.error())));
-  return std::move(*json);
+  return read_json(response->body, service);
+}
+
+std::expected<util::http::Response, LookupError> send_single(const registry::Request& request,
+                                                             std::string_view service,
+                                                             std::initializer_list<long> kept) {
+  auto got = registry::send_once(request);
+  if (!got) {
+    const auto& e = got.error();
+    if (e.kind == util::http::Error::Kind::client) return std::unexpected(LookupError::message("client: " + e.code_text));
+    return std::unexpected(LookupError::message(fmt::format("{} could not be reached: {}", service, e.code_text)));
+  }
+  long status = got->head.status;
+  if (std::ranges::find(kept, status) != kept.end()) return std::move(*got);
+  if (status == 429) return std::unexpected(LookupError::busy());
+  if (status >= 400 && status <= 599)
+    return std::unexpected(
+        LookupError::message(fmt::format("{} answered with an error: {}", service, got->head.status_text())));
+  return std::move(*got);
 }
 
 void note_allowance(const util::http::Head& head) {

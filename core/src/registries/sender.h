@@ -2,6 +2,7 @@
 // The shared registry sender (up to three attempts, the waits the registry asks
 // for, the key or pacing a registry needs) and the OpenAlex allowance clock.
 #include <cstdint>
+#include <initializer_list>
 #include <expected>
 #include <optional>
 #include <string_view>
@@ -21,6 +22,17 @@ std::expected<util::http::Response, LookupError> send(registry::Request request,
 
 // `send`, then the body read as JSON ("{service} sent an unreadable answer: …").
 std::expected<Json, LookupError> fetch_json(registry::Request request, std::string_view service);
+
+// The body read as JSON ("{service} sent an unreadable answer: …").
+std::expected<Json, LookupError> read_json(std::string_view body, std::string_view service);
+
+// One attempt, outside the shared sender (no retries, keys or pacing), for the
+// registries asked once: a 429 is busy, any other status from 400 to 599 is
+// "{service} answered with an error: …" unless it is one of `kept`, which come back
+// for the caller to read.
+std::expected<util::http::Response, LookupError> send_single(const registry::Request& request,
+                                                             std::string_view service,
+                                                             std::initializer_list<long> kept = {});
 
 // Moves the allowance clock by one OpenAlex answer: a 429 may set it, a 2xx clears it.
 void note_allowance(const util::http::Head& head);

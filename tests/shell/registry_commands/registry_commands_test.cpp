@@ -2,6 +2,8 @@
 // registry modules hand to the window.
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "env_var.h"
 #include "fixtures.h"
 #include "host.h"
@@ -50,8 +52,26 @@ TEST(registry_commands, RorAnswersOneElementPerTextAndNothingForNone) {
     EXPECT_EQ(answer[i], (Json{{"status", "error"}, {"error", openalex::kBusyText}, {"rateLimited", true}}));
 }
 
+// Every key of a JSON value and of the objects inside it.
+void collect_keys(const Json& j, std::set<std::string>& keys) {
+  if (j.is_object())
+    for (const auto& [k, v] : j.items()) {
+      keys.insert(k);
+      collect_keys(v, keys);
+    }
+  if (j.is_array())
+    for (const auto& v : j) collect_keys(v, keys);
+}
+
 TEST(registry_commands, AuthorLookUpsMatchListsByPositionAndMissingListsAreEmpty) {
   host::Host host;
+  test::FakeTiming timing;
+  test::RegistryStandin standin;
+  standin.script("/openalex/authors", {test::Reply{200, R"({"results": [
+    {"id": "https://openalex.org/A1", "display_name": "Ada Lovelace", "works_count": 3, "cited_by_count": 9},
+    {"id": "https://openalex.org/A2", "display_name": "Alan Turing", "works_count": 30},
+    {"id": "https://openalex.org/A3", "display_name": "Grace Hopper"}]})"}});
+  standin.script("/orcid/expanded-search/", {test::Reply{200, R"({"expanded-result": []})"}});
   auto bare = call_ok(host, "author_registries", Json{{"names", {"Ada Lovelace", "Alan Turing"}}});
   ASSERT_EQ(bare.size(), 2u);
   for (const auto& a : bare) EXPECT_FALSE(a.contains("printed"));
@@ -61,10 +81,20 @@ TEST(registry_commands, AuthorLookUpsMatchListsByPositionAndMissingListsAreEmpty
                               {"affiliations", {"Analytical Society"}},
                               {"orcids", {nullptr, "0000-0002-1825-0097"}}});
   ASSERT_EQ(printed.size(), 3u);
+  EXPECT_EQ(printed[0], (Json{{"works", 3}, {"citations", 9}, {"id", "https://openalex.org/A1"},
+                              {"display_name", "Ada Lovelace"}, {"registry", "openalex"}, {"match", "name"},
+                              {"asked", {{"openalex", "name"}, {"orcid", "none"}}}}));
+  EXPECT_EQ(printed[1]["id"], "https://openalex.org/A2");
+  EXPECT_EQ(printed[1]["printed"], (Json{{"status", "unregistered"}, {"orcid", "0000-0002-1825-0097"}}));
+  EXPECT_EQ(printed[2]["id"], "https://openalex.org/A3");
   EXPECT_FALSE(printed[0].contains("printed"));
-  EXPECT_EQ(printed[1]["printed"]["orcid"], "0000-0002-1825-0097");
   EXPECT_FALSE(printed[2].contains("printed"));
-  for (const auto& a : printed) EXPECT_TRUE(a["asked"].is_object());
+  std::set<std::string> keys;
+  collect_keys(printed, keys);
+  EXPECT_EQ(keys, (std::set<std::string>{"works", "citations", "id", "display_name", "registry", "match", "asked",
+                                         "openalex", "orcid", "printed", "status"}));
+  EXPECT_EQ(standin.seen("/orcid/0000-0002-1825-0097/person").size(), 1u);  // unscripted: 404
+  EXPECT_TRUE(standin.seen("/s2").empty());
 }
 
 TEST(registry_commands, ReferenceFieldsAnswerEveryEntryInOrder) {

@@ -129,19 +129,10 @@ void settle_by_orcid(Answer& answer, const std::string& id, const std::string& r
   answer.asked = Asked{.orcid = "orcid"};
 }
 
-// The JSON strings of an array member.
-std::vector<std::string> texts_at(const Json& value, std::string_view key) {
-  std::vector<std::string> out;
-  if (const Json* list = registry::array_at(value, key))
-    for (const auto& e : *list)
-      if (e.is_string()) out.push_back(e.get<std::string>());
-  return out;
-}
-
 std::optional<Candidate> orcid_candidate(std::string_view name, const Json& e) {
   const auto* id = registry::text_at(e, "orcid-id");
   if (!id) return std::nullopt;
-  Candidate c{Profile{.id = orcid::uri(*id), .orcid = *id, .registry = Registry::orcid}, texts_at(e, "institution-name")};
+  Candidate c{Profile{.id = orcid::uri(*id), .orcid = *id, .registry = Registry::orcid}, registry::strings_at(e, "institution-name")};
   const auto* credit = registry::text_at(e, "credit-name");
   if (credit && openalex::names_agree(name, *credit)) {
     c.profile.display_name = *credit;
@@ -161,20 +152,10 @@ std::optional<Candidate> s2_candidate(const Json& e) {
                       .id = url ? *url : std::string(registry::kSemanticScholarAuthorPage) + *author_id,
                       .display_name = *shown,
                       .registry = Registry::semantic_scholar},
-              texts_at(e, "affiliations")};
+              registry::strings_at(e, "affiliations")};
   const Json* ids = registry::object_at(e, "externalIds");
   if (const auto* orcid = ids ? registry::text_at(*ids, "ORCID") : nullptr) c.profile.orcid = openalex::normalize_orcid(*orcid);
   return c;
-}
-
-// The candidates read from the elements of an answer's array, skipping unusable ones.
-template <class Read>
-std::vector<Candidate> candidates_in(const Json& answer, std::string_view key, Read read) {
-  std::vector<Candidate> out;
-  if (const Json* list = registry::array_at(answer, key))
-    for (const auto& e : *list)
-      if (auto c = read(e)) out.push_back(std::move(*c));
-  return out;
 }
 
 }  // namespace
@@ -288,11 +269,11 @@ Searched search_s2(std::string_view name, const std::optional<std::string>& affi
 
 Place orcid_place(std::string_view name, const std::optional<std::string>& affiliation, const Json& answer) {
   return place(name, affiliation,
-               candidates_in(answer, "expanded-result", [&](const Json& e) { return orcid_candidate(name, e); }), true);
+               registry::read_each(answer, "expanded-result", [&](const Json& e) { return orcid_candidate(name, e); }), true);
 }
 
 Place s2_place(std::string_view name, const std::optional<std::string>& affiliation, const Json& answer) {
-  return place(name, affiliation, candidates_in(answer, "data", s2_candidate), false);
+  return place(name, affiliation, registry::read_each(answer, "data", s2_candidate), false);
 }
 
 std::expected<Json, LookupError> get_json(registry::Request request, std::string_view service) {

@@ -28,6 +28,7 @@ inline constexpr std::string_view kRorIdPrefix = "https://ror.org/";
 inline constexpr std::string_view kOrcidIdPrefix = "https://orcid.org/";
 inline constexpr std::string_view kSemanticScholarAuthorPage = "https://www.semanticscholar.org/author/";
 inline constexpr std::string_view kDoiResolver = "https://doi.org/";
+inline constexpr std::string_view kPubmedSite = "https://pubmed.ncbi.nlm.nih.gov/";
 inline constexpr std::string_view kDoiResolverHttp = "http://doi.org/";
 inline constexpr std::string_view kDoiResolverSecondHost = "https://dx.doi.org/";
 

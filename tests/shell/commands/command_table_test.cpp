@@ -10,6 +10,7 @@
 #include "commands.h"
 #include "host.h"
 #include "pools.h"
+#include "registry_standin.h"
 #include "uploads.h"
 
 namespace vantorel::commands {
@@ -62,6 +63,9 @@ class command_decoding : public testing::TestWithParam<DecodeCase> {};
 TEST_P(command_decoding, RefusesTheFirstBadArgumentByName) {
   const auto& c = GetParam();
   host::Host host;
+  // Commands that decode go on to run: their registries are the stand-in's.
+  test::FakeTiming timing;
+  test::RegistryStandin registries;
   auto args = Json::parse(c.args);
   auto a = host.call(c.command, args);
   if (c.bad_key) {

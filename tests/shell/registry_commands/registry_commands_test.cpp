@@ -7,6 +7,8 @@
 #include "env_var.h"
 #include "fixtures.h"
 #include "host.h"
+#include "loopback.h"
+#include "models/llm.h"
 #include "registries/author_registries.h"
 #include "registries/endpoints.h"
 #include "registries/openalex.h"
@@ -160,18 +162,51 @@ TEST(registry_commands, OnlineServicesFollowsTheAllowanceClock) {
   for (const auto& s : standin.seen("/crossref")) EXPECT_FALSE(s.has_param("api_key"));
 }
 
-TEST(registry_commands, SimilarPublicationsNeedsSomethingToSearchWith) {
+// The model client's server address for a scope.
+struct ModelAt {
+  explicit ModelAt(const std::string& url) : saved(llm::server_url_setting().value_or("")) { llm::set_server_url(url); }
+  ~ModelAt() { llm::set_server_url(saved); }
+  std::string saved;
+};
+
+TEST(registry_commands, SimilarPublicationsRankWhatTheRegistriesFound) {
   host::Host host;
+  test::FakeTiming timing;
+  test::EnvVar key{"VANTOREL_S2_KEY", "s2-key"};
+  test::RegistryStandin standin;
+  test::ModelStandin model(Json{{"models", {"gemma4:12b"}},
+                                {"chat", {{{"contains", "Give the search phrases"},
+                                           {"json", {{"phrases", {"statins", "older adults"}}, {"biomedical", true}}}}}}});
+  ModelAt at(model.url());
+
+  Json works = Json::array();
+  for (int i = 0; i < 25; ++i)
+    works.push_back(Json{{"id", "https://openalex.org/W" + std::to_string(i)},
+                         {"title", "Statins and cholesterol, cohort " + std::to_string(i)}});
+  standin.script("/openalex/works", {test::Reply{200, Json{{"results", works}}.dump()}});
+  standin.script("/s2/paper/search", {test::Reply{200, R"({"data": [{"title": "Statins in the elderly"}]})"}});
+  standin.script("/eutils/esearch.fcgi", {test::Reply{200, fixture_text("pubmed_esearch.json")}});
+  standin.script("/eutils/esummary.fcgi", {test::Reply{200, fixture_text("pubmed_esummary.json")}});
+  standin.script("/eutils/efetch.fcgi", {test::Reply{200, fixture_text("pubmed_efetch.xml")}});
+
+  auto found = call_ok(host, "similar_publications",
+                       Json{{"title", "Statins in older adults"}, {"abstractText", "Statins lower cholesterol."}});
+  EXPECT_EQ(found["query"], (Json{{"phrases", {"statins", "older adults"}}, {"biomedical", true}}));
+  EXPECT_EQ(found["publications"].size(), 12u);
+  EXPECT_EQ(found["asked"], (Json{{{"source", "openalex"}, {"status", "ok"}, {"found", 25}},
+                                  {{"source", "semanticscholar"}, {"status", "ok"}, {"found", 1}},
+                                  {{"source", "pubmed"}, {"status", "ok"}, {"found", 3}}}));
+  std::vector<std::string> paths;
+  for (const auto& s : standin.seen()) paths.push_back(s.path);
+  EXPECT_EQ(paths, (std::vector<std::string>{"/openalex/works", "/s2/paper/search", "/eutils/esearch.fcgi",
+                                             "/eutils/esummary.fcgi", "/eutils/efetch.fcgi"}));
+
+  // Nothing to search with: the model is asked all the same, then the error.
   auto none = host.call("similar_publications", Json{{"title", " "}, {"abstractText", "\n"}});
   ASSERT_FALSE(none);
   EXPECT_EQ(none.error(), "The manuscript has no title or abstract to search with.");
-  auto found = call_ok(host, "similar_publications", Json{{"title", "Statins in older adults"}, {"abstractText", ""}});
-  EXPECT_EQ(found["publications"], Json::array());
-  ASSERT_EQ(found["asked"].size(), 3u);
-  EXPECT_EQ(found["asked"][0]["source"], "openalex");
-  EXPECT_EQ(found["asked"][1]["source"], "semanticscholar");
-  EXPECT_EQ(found["asked"][2]["source"], "pubmed");
-  EXPECT_TRUE(found["query"]["phrases"].is_array());
+  EXPECT_EQ(model.requests().size(), 2u);
+  EXPECT_EQ(standin.seen().size(), 5u);
 }
 
 // The records' JSON is what the window reads: these shapes are its contract.

@@ -132,12 +132,14 @@ void settle_by_orcid(Answer& answer, const std::string& id, const std::string& r
 std::optional<Candidate> orcid_candidate(std::string_view name, const Json& e) {
   const auto* id = registry::text_at(e, "orcid-id");
   if (!id) return std::nullopt;
-  Candidate c{Profile{.id = orcid::uri(*id), .orcid = *id, .registry = Registry::orcid}, registry::strings_at(e, "institution-name")};
+  Candidate c{Profile{.id = orcid::uri(*id), .orcid = *id, .registry = Registry::orcid},
+              registry::strings_at(e, "institution-name")};
   const auto* credit = registry::text_at(e, "credit-name");
   if (credit && openalex::names_agree(name, *credit)) {
     c.profile.display_name = *credit;
   } else {
-    c.profile.display_name = orcid::joined_name(registry::text_at(e, "given-names"), registry::text_at(e, "family-names"));
+    c.profile.display_name =
+        orcid::joined_name(registry::text_at(e, "given-names"), registry::text_at(e, "family-names"));
   }
   return c;
 }
@@ -154,7 +156,8 @@ std::optional<Candidate> s2_candidate(const Json& e) {
                       .registry = Registry::semantic_scholar},
               registry::strings_at(e, "affiliations")};
   const Json* ids = registry::object_at(e, "externalIds");
-  if (const auto* orcid = ids ? registry::text_at(*ids, "ORCID") : nullptr) c.profile.orcid = openalex::normalize_orcid(*orcid);
+  if (const auto* orcid = ids ? registry::text_at(*ids, "ORCID") : nullptr)
+    c.profile.orcid = openalex::normalize_orcid(*orcid);
   return c;
 }
 
@@ -177,7 +180,8 @@ Answer look_up(std::string_view name, const std::optional<std::string>& affiliat
   results.push_back(ask(busy.openalex, [&] { return openalex_search(name, affiliation); }));
   answer.asked.openalex = status_of(results.back());
   const Match* first = match_of(results.back());
-  if (!(first && first->profile.institution)) {
+  bool at_institution = first && first->profile.institution;
+  if (!at_institution) {
     results.push_back(ask(busy.orcid, [&] { return search_orcid(name, affiliation); }));
     answer.asked.orcid = status_of(results.back());
     if (!matched()) {
@@ -249,7 +253,9 @@ Searched search_orcid(std::string_view name, const std::optional<std::string>& a
   auto query = orcid_query(name);
   if (!query) return NotFound{};
   auto answer = get_json(registry::Request{registry::endpoints().orcid + "/expanded-search/",
-                                           {{"q", std::move(*query)}, {"rows", kOrcidRows}}, {}, kTimeout},
+                                           {{"q", std::move(*query)}, {"rows", kOrcidRows}},
+                                           {},
+                                           kTimeout},
                          "ORCID");
   if (!answer) return std::unexpected(answer.error());
   return orcid_place(name, affiliation, *answer);
@@ -269,7 +275,8 @@ Searched search_s2(std::string_view name, const std::optional<std::string>& affi
 
 Place orcid_place(std::string_view name, const std::optional<std::string>& affiliation, const Json& answer) {
   return place(name, affiliation,
-               registry::read_each(answer, "expanded-result", [&](const Json& e) { return orcid_candidate(name, e); }), true);
+               registry::read_each(answer, "expanded-result", [&](const Json& e) { return orcid_candidate(name, e); }),
+               true);
 }
 
 Place s2_place(std::string_view name, const std::optional<std::string>& affiliation, const Json& answer) {

@@ -26,7 +26,8 @@ constexpr size_t kMostPhrases = 6;
 constexpr size_t kFewestPhrases = 2;
 constexpr size_t kMostPhraseWords = 4;
 constexpr const char* kOpenAlexPage = "25";
-constexpr const char* kOpenAlexSelect = "id,doi,title,publication_year,primary_location,authorships,abstract_inverted_index";
+constexpr const char* kOpenAlexSelect =
+    "id,doi,title,publication_year,primary_location,authorships,abstract_inverted_index";
 constexpr const char* kS2Fields = "title,abstract,year,venue,externalIds,url,authors";
 constexpr const char* kS2Limit = "20";
 

@@ -152,10 +152,10 @@ std::vector<Publication> read_pubmed(const Json& summary, const std::map<std::st
 }
 
 std::expected<std::vector<Publication>, openalex::LookupError> search_pubmed(const Client& client, const Query& query) {
-  auto found = client.json(eutils("esearch.fcgi"),
-                           eutils_pairs({{"retmode", "json"}, {"sort", "relevance"}, {"retmax", kMostIds},
-                                         {"term", pubmed_term(query)}}),
-                           kService);
+  auto found = client.json(
+      eutils("esearch.fcgi"),
+      eutils_pairs({{"retmode", "json"}, {"sort", "relevance"}, {"retmax", kMostIds}, {"term", pubmed_term(query)}}),
+      kService);
   if (!found) return std::unexpected(found.error());
   const Json* result = registry::object_at(*found, "esearchresult");
   auto ids = result ? registry::strings_at(*result, "idlist") : std::vector<std::string>{};

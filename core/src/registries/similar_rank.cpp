@@ -16,14 +16,13 @@ constexpr float kSelf = 0.9f;
 
 bool stop_word(std::string_view word) {
   static const std::unordered_set<std::string_view> words = {
-      "the",     "and",     "for",        "with",        "from",      "that",       "this",    "were",
-      "was",     "are",     "between",    "among",       "into",      "their",      "these",   "those",
-      "than",    "which",   "using",      "used",        "use",       "after",      "before",  "during",
-      "within",  "without", "study",      "studies",     "results",   "methods",    "background",
-      "conclusion", "conclusions", "objective", "objectives", "our",  "has",        "have",    "had",
-      "not",     "but",     "also",       "may",         "can",       "both",       "each",    "all",
-      "more",    "most",    "less",       "over",        "under",     "per",        "its",     "they",
-      "there",   "such",    "however",    "here"};
+      "the",     "and",     "for",     "with",       "from",       "that",        "this",      "were",       "was",
+      "are",     "between", "among",   "into",       "their",      "these",       "those",     "than",       "which",
+      "using",   "used",    "use",     "after",      "before",     "during",      "within",    "without",    "study",
+      "studies", "results", "methods", "background", "conclusion", "conclusions", "objective", "objectives", "our",
+      "has",     "have",    "had",     "not",        "but",        "also",        "may",       "can",        "both",
+      "each",    "all",     "more",    "most",       "less",       "over",        "under",     "per",        "its",
+      "they",    "there",   "such",    "however",    "here"};
   return words.contains(word);
 }
 

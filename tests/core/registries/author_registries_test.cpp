@@ -207,6 +207,20 @@ TEST_F(author_registries_lookup, BusyOpenAlexMarksLaterAuthors) {
   EXPECT_EQ(timing.sleeps(), (std::vector<std::chrono::milliseconds>{2s, 4s, 150ms, 950ms, 150ms, 950ms}));
 }
 
+// The record check waits out its 10-second time-out, once; the name search goes on.
+TEST_F(author_registries_lookup, AHangingRecordCheckEndsInItsTimeOut) {
+  script({{kPerson, {Reply{.hang = true}}}, {kOpenAlex, {fixture("openalex_authors.json")}}});
+  auto start = std::chrono::steady_clock::now();
+  auto answers = look_up_all({"Jane Doe"}, {"University of Oxford"}, {kId});
+  EXPECT_GE(std::chrono::steady_clock::now() - start, 10s);
+  ASSERT_EQ(answers.size(), 1u);
+  auto j = to_json(answers[0]);
+  EXPECT_EQ(j["printed"]["status"], "error");
+  EXPECT_TRUE(j["printed"]["error"].get<std::string>().starts_with("ORCID could not be reached: ")) << j["printed"];
+  EXPECT_EQ(j["id"], "https://openalex.org/A5001");
+  EXPECT_EQ(standin.seen(kPerson).size(), 1u);
+}
+
 TEST(author_registries_batch, RealTimePacing) {
   test::RegistryStandin standin;
   standin.script(kOpenAlex, {kNoResults});

@@ -212,11 +212,9 @@ Query ground_query(const Json& reply, std::string_view title, std::string_view a
   auto all = words_of(std::string(title) + " " + std::string(abstract_text));
   const std::unordered_set<std::string> manuscript(all.begin(), all.end());
   Query query;
-  const Json* phrases = registry::array_at(reply, "phrases");
-  for (const auto& phrase : phrases ? *phrases : Json::array()) {
+  for (const auto& phrase : registry::strings_at(reply, "phrases")) {
     if (query.phrases.size() == kMostPhrases) break;
-    if (!phrase.is_string()) continue;
-    auto words = words_of(phrase.get_ref<const std::string&>());
+    auto words = words_of(phrase);
     if (words.empty() || words.size() > kMostPhraseWords) continue;
     if (!std::ranges::all_of(words, [&](const std::string& w) { return grounded(manuscript, w); })) continue;
     auto text = joined(words);

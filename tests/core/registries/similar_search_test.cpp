@@ -28,7 +28,16 @@ std::vector<std::string> statuses(const similar::Found& found) {
   return out;
 }
 
-TEST(similar_search, GroundingByPlural) {
+// Every case runs against the stand-in, so none reaches a real registry.
+class similar_search : public ::testing::Test {
+ protected:
+  test::EnvVar no_oa_key{"VANTOREL_OPENALEX_KEY", ""};
+  test::FakeTiming timing;
+  test::RegistryStandin standin;
+  const similar::Query query{{"cpap adherence", "sleep apnea"}, false};
+};
+
+TEST_F(similar_search, GroundingByPlural) {
   const std::string text = "Sleep apneas, CPAP and adherence: trials of outcome. Analysis of caf\u00e9 goers.";
   auto phrases = [](std::vector<Json> list) { return Json{{"phrases", list}, {"biomedical", true}}; };
   struct Case {
@@ -60,7 +69,7 @@ TEST(similar_search, GroundingByPlural) {
   EXPECT_TRUE(similar::ground_query(Json(), " \n", text).phrases.empty());
 }
 
-TEST(similar_search, OpenAlexAbstractInPositionOrder) {
+TEST_F(similar_search, OpenAlexAbstractInPositionOrder) {
   struct Case {
     const char* index;
     const char* want;
@@ -79,15 +88,7 @@ TEST(similar_search, OpenAlexAbstractInPositionOrder) {
   }
 }
 
-class similar_registries : public ::testing::Test {
- protected:
-  test::EnvVar no_oa_key{"VANTOREL_OPENALEX_KEY", ""};
-  test::FakeTiming timing;
-  test::RegistryStandin standin;
-  const similar::Query query{{"cpap adherence", "sleep apnea"}, false};
-};
-
-TEST_F(similar_registries, WorksReadFromEachRegistryAndMerged) {
+TEST_F(similar_search, WorksReadFromEachRegistryAndMerged) {
   test::EnvVar key{"VANTOREL_S2_KEY", "s2-secret"};
   standin.script(kWorks, {fixture("similar_openalex_works.json")});
   standin.script(kPapers, {fixture("similar_s2_papers.json")});
@@ -136,7 +137,7 @@ TEST_F(similar_registries, WorksReadFromEachRegistryAndMerged) {
   EXPECT_EQ(seen[1].headers["x-api-key"], "s2-secret");
 }
 
-TEST_F(similar_registries, BusyNokeyOkStatuses) {
+TEST_F(similar_search, BusyNokeyOkStatuses) {
   test::EnvVar no_key{"VANTOREL_S2_KEY", ""};
   standin.script(kWorks, {Reply{429, "{}"}});
   standin.script("/eutils/esearch.fcgi", {fixture("pubmed_esearch.json")});
@@ -149,7 +150,7 @@ TEST_F(similar_registries, BusyNokeyOkStatuses) {
   for (const auto& p : found.publications) EXPECT_EQ(p.sources, std::vector<similar::Source>{similar::Source::pubmed});
 }
 
-TEST_F(similar_registries, FailuresAreOnlyStatuses) {
+TEST_F(similar_search, FailuresAreOnlyStatuses) {
   test::EnvVar key{"VANTOREL_S2_KEY", "s2-secret"};
   test::EnvVar oa_key{"VANTOREL_OPENALEX_KEY", "oa-secret"};
   standin.script(kWorks, {Reply{200, "<html>"}});

@@ -400,8 +400,8 @@ export function rank(passages, query) {
 
 // --- selection ---------------------------------------------------------------------------------
 
-// The chosen passages within a budget. The chosen text is measured as the texts joined by
-// newlines, the way passagesText is laid out.
+// The chosen passages within a budget. How the chosen text is measured is our choice: as the
+// texts joined by newlines, the way passagesText lays them out (block markers not counted).
 function chooser(budget) {
   const chosen = new Map();
   let used = 0;

@@ -175,6 +175,10 @@ Result<std::string> vision_text(const VlmConfig& cfg, const std::vector<uint8_t>
   return chat_content(cfg, plain_body(cfg, image_message(image, prompt), std::move(options), false));
 }
 
+Json system_and_user(std::string_view system, std::string_view user) {
+  return Json::array({Json{{"role", "system"}, {"content", system}}, Json{{"role", "user"}, {"content", user}}});
+}
+
 Result<Json> post_chat(const VlmConfig& cfg, const Json& messages, float temperature) {
   auto content = chat_content(cfg, chat_body(cfg, messages, temperature, false));
   if (!content) return fail(content.error());

@@ -34,6 +34,8 @@ struct VlmConfig {
 // Text pieces of a streamed reply, each sent as it arrives.
 using TextChannel = std::function<void(const std::string& piece)>;
 
+// The chat messages of one question: a system message, then the user's.
+Json system_and_user(std::string_view system, std::string_view user);
 // One chat exchange without streaming; the JSON object recovered from the reply's content.
 [[nodiscard]] Result<Json> post_chat(const VlmConfig& cfg, const Json& messages, float temperature);
 [[nodiscard]] Result<Json> text_json(const VlmConfig& cfg, const std::string& prompt);

@@ -2,6 +2,8 @@
 // Abstract results against the body: abstract sentences whose numbers the body never
 // prints, put to the text model with the body passages most likely to report them.
 #include <cstdint>
+#include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -25,8 +27,18 @@ struct Ask {
   std::vector<Passage> passages;     // best first
 };
 
+// Dashes (figure, minus, en, em) to "-" and the odd spaces to " "; nothing else changes.
+std::string norm(std::string_view text);
+// The lower-cased words of three or more letters, less the common ones.
+std::set<std::string> words(std::string_view text);
+// The first 1500 characters.
+std::string_view clip(std::string_view text);
+
 // The questions and the number of abstract results examined.
 std::pair<std::vector<Ask>, uint32_t> asks(const article::Article& article, std::string_view whole_text);
+// The model's proposal for one of the question's numbers, verified against the texts.
+std::optional<numbers::NumberFinding> check(const Ask& ask, std::string_view abstract_number,
+                                            std::string_view body_quote, std::string_view body_number);
 // The verified findings, each with its places.
 std::vector<numbers::NumberFinding> judge(const llm::VlmConfig& cfg, const std::vector<Ask>& asks);
 

@@ -29,7 +29,16 @@ struct Candidate {
   Mention b;
 };
 
+// The counts of units in the abstract and the body sections, in reading order.
+std::vector<Mention> mentions(const article::Article& article);
+// At most six pairs whose counts the page text prints.
 std::vector<Candidate> candidates(const article::Article& article, std::string_view whole_text);
+// "count.reconcile" for the pair.
+numbers::NumberFinding finding(const Candidate& candidate);
+// The mention's paragraph, or a window of it around the sentence when it is long.
+std::string passage(const Mention& mention);
+// The plural readers see ("icu" is "ICUs").
+std::string unit_name(std::string_view key);
 // The findings for the pairs the model calls unexplained.
 std::vector<numbers::NumberFinding> judge(const llm::VlmConfig& cfg, const std::vector<Candidate>& candidates);
 

@@ -100,6 +100,10 @@ std::string cell_text(const table_llm::Cell& cell) {
 
 std::vector<Sentence> sentences(std::string_view text) {
   static const util::Regex end_re(R"([.!?]\s+(?:[A-Z0-9(]))");
+  return sentences(text, end_re);
+}
+
+std::vector<Sentence> sentences(std::string_view text, const util::Regex& end_re) {
   std::vector<Sentence> out;
   size_t start = 0;
   for (const auto& m : end_re.find_all(text)) {
@@ -108,6 +112,22 @@ std::vector<Sentence> sentences(std::string_view text) {
   }
   out.push_back({start, text.substr(start)});
   return out;
+}
+
+std::string_view snippet(std::string_view text, size_t start, size_t from, size_t back, size_t forward) {
+  const size_t before = util::char_count(text.substr(0, start));
+  const size_t begin = before > back ? util::byte_offset_of_char(text, before - back) : 0;
+  const size_t to = from + util::byte_offset_of_char(text.substr(from), forward);
+  std::string_view window = util::trim(text.substr(begin, to - begin));
+  if (begin > 0) {
+    const size_t space = window.find(' ');
+    if (space != std::string_view::npos) window.remove_prefix(space + 1);
+  }
+  if (to < text.size()) {
+    const size_t space = window.rfind(' ');
+    if (space != std::string_view::npos) window = window.substr(0, space);
+  }
+  return window;
 }
 
 bool thousands(std::string_view text, size_t start, size_t end) {

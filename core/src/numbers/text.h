@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tables/table_llm.h"
+#include "util/regex.h"
 
 namespace vantorel::numbers {
 
@@ -32,8 +33,14 @@ struct Sentence {
   size_t start = 0;  // byte offset in the text
   std::string_view text;
 };
-// Sentences covering the text; the last one is always given, even when empty.
+// Sentences covering the text; the last one is always given, even when empty. A match of
+// `end` closes a sentence after its first character and opens the next at its last.
 std::vector<Sentence> sentences(std::string_view text);
+std::vector<Sentence> sentences(std::string_view text, const util::Regex& end);
+
+// A snippet of whole words: from `back` characters before byte `start` to `forward`
+// characters after byte `from`, trimmed, with the words cut at either side dropped.
+std::string_view snippet(std::string_view text, size_t start, size_t from, size_t back, size_t forward);
 
 // The number at [start, end) is a piece of a comma-grouped number ("12,345").
 bool thousands(std::string_view text, size_t start, size_t end);

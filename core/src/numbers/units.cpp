@@ -98,20 +98,7 @@ bool Source::has(const Unit& unit, std::string_view needle) const { return unit.
 
 Place place_at(const Unit& unit, size_t start, size_t end) {
   if (unit.table) return {unit.label, unit.snippet, unit.table};
-  const std::string_view text = unit.text;
-  const size_t before = util::char_count(text.substr(0, start));
-  const size_t from = before > 51 ? util::byte_offset_of_char(text, before - 51) : 0;
-  const size_t to = end + util::byte_offset_of_char(text.substr(end), 40);
-  std::string_view window = util::trim(text.substr(from, to - from));
-  if (from > 0) {
-    const size_t space = window.find(' ');
-    if (space != std::string_view::npos) window.remove_prefix(space + 1);
-  }
-  if (to < text.size()) {
-    const size_t space = window.rfind(' ');
-    if (space != std::string_view::npos) window = window.substr(0, space);
-  }
-  return {unit.label, std::string(window), std::nullopt};
+  return {unit.label, std::string(snippet(unit.text, start, end, 51, 40)), std::nullopt};
 }
 
 }  // namespace vantorel::numbers

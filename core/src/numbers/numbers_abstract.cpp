@@ -199,23 +199,8 @@ std::string context(std::string_view sentence, size_t p, size_t len) {
 
 }  // namespace
 
-std::string norm(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  util::for_each_char(text, [&](char32_t c, size_t from, size_t to) {
-    switch (c) {
-      case U'\u2012':
-      case U'\u2212':
-      case U'\u2013':
-      case U'\u2014': out.push_back('-'); break;
-      case U'\u00A0':
-      case U'\u2009':
-      case U'\u202F': out.push_back(' '); break;
-      default: out.append(text.substr(from, to - from));
-    }
-  });
-  return out;
-}
+// Unlike the number text's own, en and em dashes become hyphens too.
+std::string norm(std::string_view text) { return numbers::norm(text, "-"); }
 
 std::set<std::string> words(std::string_view text) {
   static const util::Regex re(R"([a-z][a-z\-]{2,})");

@@ -74,14 +74,17 @@ std::optional<Reading> num(std::string_view text) {
   return Reading{v, half};
 }
 
-std::string norm(std::string_view text) {
+std::string norm(std::string_view text) { return norm(text, "\u2013"); }
+
+std::string norm(std::string_view text, std::string_view long_dash) {
   std::string out;
   out.reserve(text.size());
   util::for_each_char(text, [&](char32_t c, size_t from, size_t to) {
     switch (c) {
       case U'\u2212':
       case U'\u2012': out.push_back('-'); break;
-      case U'\u2014': out.append("\u2013"); break;
+      case U'\u2013':
+      case U'\u2014': out.append(long_dash); break;
       case U'\u00A0':
       case U'\u2009':
       case U'\u202F': out.push_back(' '); break;

@@ -26,6 +26,8 @@ std::string fmt_p(double p);
 std::optional<Reading> num(std::string_view text);
 // Minus signs and figure dashes to "-", en and em dashes to an en dash, odd spaces to " ".
 std::string norm(std::string_view text);
+// The same with en and em dashes to `long_dash`.
+std::string norm(std::string_view text, std::string_view long_dash);
 // The cell's ordinary (not raised) text, normalised.
 std::string cell_text(const table_llm::Cell& cell);
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "expect_question.h"
 #include "loopback.h"
 #include "numbers/numbers_abstract.h"
 
@@ -142,14 +143,7 @@ TEST_F(AbstractCheckJudge, EveryWellFormedProposalIsCheckedAndAFailedQuestionCos
 
   const auto sent = server.requests();
   ASSERT_EQ(sent.size(), 2u);
-  const json& body = sent[1]["body"];
-  EXPECT_FLOAT_EQ(body["options"]["temperature"].get<float>(), 0.1f);
-  const json& messages = body["messages"];
-  ASSERT_EQ(messages.size(), 2u);
-  EXPECT_EQ(messages[0]["role"], "system");
-  EXPECT_EQ(messages[0]["content"], "You compare a scientific manuscript's abstract with its body. Return JSON only.");
-  EXPECT_EQ(messages[1]["role"], "user");
-  EXPECT_EQ(messages[1]["content"],
+  numbers::expect_question(sent[1], "You compare a scientific manuscript's abstract with its body. Return JSON only.",
             "ABSTRACT SENTENCE: \"Mean weight loss was 12.5 kg in the intervention group.\"\n"
             "\n"
             "These numbers in it are printed nowhere else in the manuscript: 12.5.\n"

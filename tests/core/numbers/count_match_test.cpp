@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "expect_question.h"
 #include "loopback.h"
 #include "numbers/numbers_match.h"
 
@@ -232,15 +233,7 @@ TEST_F(CountCandidatesJudge, EachPairIsAskedInTurnAndAFailedCallCostsOnlyItsPair
 
   const auto sent = server.requests();
   ASSERT_EQ(sent.size(), 2u);
-  const json& body = sent[1]["body"];
-  EXPECT_FLOAT_EQ(body["options"]["temperature"].get<float>(), 0.1f);
-  const json& messages = body["messages"];
-  ASSERT_EQ(messages.size(), 2u);
-  EXPECT_EQ(messages[0]["role"], "system");
-  EXPECT_EQ(messages[0]["content"],
-            "You check a scientific manuscript for numbers that contradict each other. Return JSON only.");
-  EXPECT_EQ(messages[1]["role"], "user");
-  EXPECT_EQ(messages[1]["content"],
+  numbers::expect_question(sent[1], "You check a scientific manuscript for numbers that contradict each other. Return JSON only.",
             "Two passages from the same manuscript count hospitals with different numbers.\n"
             "\n"
             "PASSAGE A (Abstract): The trial ran in 12 hospitals.\n"

@@ -9,14 +9,27 @@ namespace {
 
 using Runs = std::vector<pdf::TextRun>;
 
-// `n` table lines 0.02 apart with a kept label at 0.1; `right[i]` (when not empty) is a
-// piece at x = 0.6 on line i.
 struct Table {
   std::vector<Ln> lines;
   std::vector<size_t> table;
   KeptWords kept;
 };
 
+// Every line a table line, keeping its first segment (or its last).
+Table tabled(const Runs& runs, bool keep_last = false) {
+  Table out;
+  out.lines = lines(runs);
+  for (size_t i = 0; i < out.lines.size(); ++i) {
+    out.table.push_back(i);
+    const auto segments = out.lines[i].segments();
+    const auto kept = keep_last ? segments.back() : segments.front();
+    out.kept.push_back({i, {kept.begin(), kept.end()}});
+  }
+  return out;
+}
+
+// `n` table lines 0.02 apart with a kept label at 0.1; `right[i]` (when not empty) is a
+// piece at x = 0.6 on line i.
 Table table_of(size_t n, const std::vector<std::string>& right, float right_height = 0.01f, float right_x = 0.6f) {
   Runs runs;
   for (size_t i = 0; i < n; ++i) {
@@ -24,14 +37,7 @@ Table table_of(size_t n, const std::vector<std::string>& right, float right_heig
     test::cell(runs, "Label " + std::to_string(i), 0.1f, t);
     if (i < right.size() && !right[i].empty()) test::cell(runs, right[i], right_x, t, right_height);
   }
-  Table out;
-  out.lines = lines(runs);
-  for (size_t i = 0; i < out.lines.size(); ++i) {
-    out.table.push_back(i);
-    const auto first = out.lines[i].segments().front();
-    out.kept.push_back({i, {first.begin(), first.end()}});
-  }
-  return out;
+  return tabled(runs);
 }
 
 size_t added(Table t) {
@@ -74,14 +80,7 @@ TEST(TableWiden, PiecesInTheMarginsOrOfLargerTypeStayOut) {
     runs.push_back(test::word("a" + std::to_string(i), 0.04f, t));  // ends at 0.052
     test::cell(runs, "Label", 0.3f, t);
   }
-  Table left;
-  left.lines = lines(runs);
-  for (size_t i = 0; i < left.lines.size(); ++i) {
-    left.table.push_back(i);
-    const auto label = left.lines[i].segments().back();
-    left.kept.push_back({i, {label.begin(), label.end()}});
-  }
-  EXPECT_EQ(added(left), 0u);
+  EXPECT_EQ(added(tabled(runs, true)), 0u);
 }
 
 TEST(TableWiden, ProseInTheColumnAndNoKeptWordsAddNothing) {

@@ -44,6 +44,7 @@ struct Fit {
   Box box;    // the working box
   std::optional<size_t> caption;
   bool above = false;  // the caption sits above the middle of the model's box
+  float cmin = 0, cmax = 1;  // the extent of the caption's own piece
   std::vector<size_t> caption_lines;
   KeptWords kept;
   std::vector<size_t> table;
@@ -56,6 +57,7 @@ SnapOutcome snap(const ModelAnswer& answer, std::span<const pdf::TextRun> runs, 
 void widen(const std::vector<Ln>& lines, const std::vector<size_t>& table, KeptWords& kept);
 
 // The caption steps of a fit; caption_band and caption_cut return false when no table is left.
+// A caption line needs a segment that opens the table's own caption.
 void caption_line(Fit& fit);
 [[nodiscard]] bool caption_band(Fit& fit);
 void caption_lines(Fit& fit);

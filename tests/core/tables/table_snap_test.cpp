@@ -80,6 +80,8 @@ TEST(TableSnap, AFlushSentenceAboveStopsTheUpwardGrowthAnIndentedOneDoesNot) {
     Runs runs;
     test::cell(runs, kSentence, 0.10f + c.indent, 0.26f);  // gap 0.01 to the headings, table type
     table_rows(runs, 0.28f, 4);
+    // Body text in larger type elsewhere: the sentence in table type is never trimmed.
+    for (float t : {0.70f, 0.72f, 0.74f}) test::cell(runs, kSentence, 0.10f, t, 0.012f);
     const auto out = snap_box(runs, {0.05f, 0.295f, 0.95f, 0.345f});
     ASSERT_EQ(out.kind, SnapOutcome::Kind::Box);
     EXPECT_NEAR(out.box.y0, c.top, 1e-6);

@@ -128,7 +128,7 @@ class TableLocateOnFixture : public testing::Test {
   }
 
   static std::vector<article::ArticleDisplayItem> items() {
-    auto one = item_at(0.2815f, 0.2443f, 0.4373f, 0.1713f);
+    auto one = item_at(0.1154f, 0.2578f, 0.7693f, 0.1739f);
     auto two = item_at(0.3728f, 0.1277f, 0.2537f, 0.1272f);
     two.number = 2;
     two.page = 2;
@@ -199,7 +199,7 @@ void expect_holds(const Json& seat, const std::vector<pdf::TextRun>& words) {
 TEST_F(TableLocateOnFixture, BoxesThatCutOffTheLastColumnAndRowAreWidenedToTheTable) {
   // Both boxes stay below the caption and end inside the last column and above the last row.
   test::ModelStandin s({{"models", {"gemma4:12b"}},
-                        {"chat", {answer(1, {{"present", true}, {"box_2d", {250, 290, 360, 640}}}),
+                        {"chat", {answer(1, {{"present", true}, {"box_2d", {265, 290, 375, 640}}}),
                                   answer(2, {{"present", true}, {"box_2d", {150, 370, 232, 570}}})}}});
   const auto got = locate(test::standin_config(s), items());
   const auto seats = seats_of(got.events);
@@ -211,12 +211,12 @@ TEST_F(TableLocateOnFixture, BoxesThatCutOffTheLastColumnAndRowAreWidenedToTheTa
     EXPECT_EQ(seat["continued"], Json::array());
   }
 
-  // Page 1: the caption ends at 0.2403, the spanning heading starts at 0.2566, the last row
-  // ends at 0.3775, the notes at 0.4106 and the next paragraph starts at 0.4319.
+  // Page 1: the caption ends at 0.2564, the spanning heading starts at 0.2727, the last row
+  // ends at 0.3935, the notes at 0.4267 and the next paragraph starts at 0.448.
   const PageWords p1{*pdf::word_runs(*bytes_, 1)};
-  expect_holds(seats[0], p1.between(0.25f, 0.38f));
-  EXPECT_GT(seats[0]["t"].get<float>(), 0.2403f);
-  EXPECT_LT(seats[0]["t"].get<float>() + seats[0]["h"].get<float>(), 0.4319f);
+  expect_holds(seats[0], p1.between(0.27f, 0.394f));
+  EXPECT_GT(seats[0]["t"].get<float>(), 0.2564f);
+  EXPECT_LT(seats[0]["t"].get<float>() + seats[0]["h"].get<float>(), 0.448f);
   // Page 2: caption to 0.1444, headings from 0.1559, the last row "Rash" to 0.2504.
   const PageWords p2{*pdf::word_runs(*bytes_, 2)};
   expect_holds(seats[1], p2.between(0.155f, 0.251f));
@@ -246,7 +246,7 @@ TEST_F(TableLocateOnFixture, BoxesThatCutOffTheLastColumnAndRowAreWidenedToTheTa
 }
 
 TEST_F(TableLocateOnFixture, ItemsThatAreNotUprightNumberedTablesAreNeverSent) {
-  test::ModelStandin s({{"models", {"gemma4:12b"}}, {"default", {{"json", {{"box_2d", {250, 290, 360, 640}}}}}}});
+  test::ModelStandin s({{"models", {"gemma4:12b"}}, {"default", {{"json", {{"box_2d", {265, 290, 375, 640}}}}}}});
   auto figure = items()[0];
   figure.kind = "figure";
   auto unnumbered = items()[0];

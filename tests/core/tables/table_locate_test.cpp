@@ -135,9 +135,9 @@ class TableLocateOnFixture : public testing::Test {
     return {one, two};
   }
 
-  static table_llm::PageWordRuns words() {
-    return [](const pages::Runs&, uint32_t page) -> std::optional<std::vector<pdf::TextRun>> {
-      auto runs = pdf::word_runs(*bytes_, page);
+  static table_llm::PageWordRuns words(const pdf::Bytes& bytes) {
+    return [&bytes](const pages::Runs&, uint32_t page) -> std::optional<std::vector<pdf::TextRun>> {
+      auto runs = pdf::word_runs(bytes, page);
       if (!runs) return std::nullopt;
       return std::move(*runs);
     };
@@ -148,10 +148,12 @@ class TableLocateOnFixture : public testing::Test {
     std::vector<host::Event> events;
   };
 
-  static Located locate(const llm::VlmConfig& cfg, std::vector<article::ArticleDisplayItem> items) {
+  static Located locate(const llm::VlmConfig& cfg, std::vector<article::ArticleDisplayItem> items,
+                        const pdf::Bytes* bytes = nullptr) {
+    if (!bytes) bytes = bytes_;
     host::Host host;
     pipeline::Window window(host.app());
-    apply(cfg, items, *bytes_, words(), {}, window);
+    apply(cfg, items, *bytes, words(*bytes), {}, window);
     return {std::move(items), host.events()};
   }
 
@@ -300,6 +302,33 @@ TEST_F(TableLocateOnFixture, NotPresentMarksATableAbsentOnlyWhenItsBoxHoldsNoTab
   EXPECT_EQ(seats[0]["absent"], true);
   EXPECT_FALSE(got.items[0].absent) << "Table 1's box holds its rows";
   EXPECT_EQ(s.requests().size(), 2u) << "an absent table is not followed overleaf";
+}
+
+TEST_F(TableLocateOnFixture, ALongTableIsFollowedOverAtMostThreePagesAndNotPastTheLast) {
+  // long-table.pdf: one table running to the foot of each of its five pages.
+  const auto bytes = test::fixture_bytes("long-table.pdf");
+  test::ModelStandin s({{"models", {"gemma4:12b"}},
+                        {"chat",
+                         {{{"contains", "split by a grey bar"}, {"image", true}, {"json", {{"same_table", true}}}},
+                          answer(1, {{"box_2d", {100, 360, 925, 640}}})}}});
+  auto first = item_at(0.3f, 0.1f, 0.4f, 0.8f);
+  auto third = first;
+  third.page = 3;
+  const auto got = locate(test::standin_config(s), {first, third}, &bytes);
+  const auto seats = seats_of(got.events);
+  ASSERT_EQ(seats.size(), 2u) << "each item reported once";
+  std::vector<uint32_t> pages;
+  for (const auto& p : got.items[0].continued) pages.push_back(p.page);
+  EXPECT_EQ(pages, (std::vector<uint32_t>{2, 3, 4})) << "three pieces, not four";
+  pages.clear();
+  for (const auto& p : got.items[1].continued) pages.push_back(p.page);
+  EXPECT_EQ(pages, (std::vector<uint32_t>{4, 5})) << "page 6 cannot be rendered";
+  for (const auto& p : got.items[0].continued) {
+    EXPECT_GT(p.t, 0.0982f) << "below the continued caption";
+    EXPECT_GT(p.t + p.h, 0.90f) << "down to the foot of the page";
+    EXPECT_GT(p.aspect, 0.0f);
+  }
+  EXPECT_EQ(seats[0]["continued"].size(), 3u);
 }
 
 }  // namespace

@@ -133,9 +133,7 @@ void caption_lines(Fit& fit) {
 }
 
 bool caption_cut(Fit& fit) {
-  std::vector<Word> words;
-  for (const auto& k : fit.kept) words.insert(words.end(), k.words.begin(), k.words.end());
-  const Span table = span_of(words);
+  const Span table = span_of(kept_words(fit.kept));
   const size_t cap = *fit.caption;
   const auto below = std::ranges::find_if(fit.table, [&](size_t l) { return l > cap && foreign_caption(fit, l, table); });
   if (below != fit.table.end()) {

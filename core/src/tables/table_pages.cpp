@@ -21,16 +21,6 @@ bool crosses(std::span<const Word> words, float left, float right) {
   return std::ranges::any_of(words, [&](const Word& w) { return w.x1 > left && w.x0 < right; });
 }
 
-std::vector<Ln> lines_inside(std::span<const pdf::TextRun> runs, const Box& b) {
-  std::vector<pdf::TextRun> inside;
-  for (const auto& r : runs) {
-    const float cx = r.l + r.w * 0.5f;
-    const float cy = r.t + r.h * 0.5f;
-    if (cx >= b.x0 && cx <= b.x1 && cy >= b.y0 && cy <= b.y1) inside.push_back(r);
-  }
-  return lines(inside);
-}
-
 // The column bands of the table's rows on its own page, widened to its box.
 std::vector<Span> columns_of(const std::vector<Ln>& first, const Box& box) {
   std::vector<std::vector<Span>> rows;
@@ -85,17 +75,15 @@ struct Row {
   std::string text;
 };
 
-float median_height(const Ln& l) { return type_size(l.words); }
-
 bool within_rhythm(const std::vector<Row>& rows, const Ln& line) {
   const Ln& last = *rows.back().line;
-  float pitch = median_height(last);
+  float pitch = type_size(last.words);
   if (rows.size() > 1) {
     std::vector<float> gaps;
     for (size_t i = 1; i < rows.size(); ++i) gaps.push_back(rows[i].line->y0 - rows[i - 1].line->y1);
     pitch = std::max(median(std::move(gaps)), 0.002f);
   }
-  const float limit = std::max(4.0f * pitch, 2.5f * median_height(last));
+  const float limit = std::max(4.0f * pitch, 2.5f * type_size(last.words));
   return line.y0 - last.y1 <= limit;
 }
 

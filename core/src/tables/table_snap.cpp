@@ -6,18 +6,9 @@
 namespace vantorel::table_locate {
 namespace {
 
-bool centre_inside(const pdf::TextRun& r, const Box& b) {
-  const float cx = r.l + r.w * 0.5f;
-  const float cy = r.t + r.h * 0.5f;
-  return cx >= b.x0 && cx <= b.x1 && cy >= b.y0 && cy <= b.y1;
-}
-
 // The model says the table is not here: only a table-like line in the stored box keeps it.
 SnapOutcome stored_box_test(std::span<const pdf::TextRun> runs, const Box& stored) {
-  std::vector<pdf::TextRun> inside;
-  for (const auto& r : runs)
-    if (centre_inside(r, stored)) inside.push_back(r);
-  for (const auto& l : lines(inside))
+  for (const auto& l : lines_inside(runs, stored))
     if (l.words.size() >= 2 && column_count(l) >= 3) return {};
   return {SnapOutcome::Kind::Absent, {}};
 }
@@ -34,12 +25,6 @@ void seed(Fit& fit) {
         fit.kept.push_back({i, {seg.begin(), seg.end()}});
     }
   }
-}
-
-std::vector<Word> kept_words(const KeptWords& kept) {
-  std::vector<Word> out;
-  for (const auto& k : kept) out.insert(out.end(), k.words.begin(), k.words.end());
-  return out;
 }
 
 std::vector<Word> kept_on(const KeptWords& kept, size_t line) {
@@ -141,6 +126,22 @@ SnapOutcome box_of(const Fit& fit) {
 }
 
 }  // namespace
+
+std::vector<Word> kept_words(const KeptWords& kept) {
+  std::vector<Word> out;
+  for (const auto& k : kept) out.insert(out.end(), k.words.begin(), k.words.end());
+  return out;
+}
+
+std::vector<Ln> lines_inside(std::span<const pdf::TextRun> runs, const Box& b) {
+  std::vector<pdf::TextRun> inside;
+  for (const auto& r : runs) {
+    const float cx = r.l + r.w * 0.5f;
+    const float cy = r.t + r.h * 0.5f;
+    if (cx >= b.x0 && cx <= b.x1 && cy >= b.y0 && cy <= b.y1) inside.push_back(r);
+  }
+  return lines(inside);
+}
 
 SnapOutcome snap(const ModelAnswer& answer, std::span<const pdf::TextRun> runs, uint32_t number, const Box& stored) {
   if (answer.kind == ModelAnswer::Kind::NotPresent) return stored_box_test(runs, stored);

@@ -35,6 +35,10 @@ struct Kept {
   std::vector<Word> words;
 };
 using KeptWords = std::vector<Kept>;
+// All words of all kept pieces, in order.
+std::vector<Word> kept_words(const KeptWords& kept);
+// The lines of the runs whose centre lies inside the box, edges included.
+std::vector<Ln> lines_inside(std::span<const pdf::TextRun> runs, const Box& box);
 
 // The working state of one fit; line indexes point into `lines`.
 struct Fit {

@@ -14,9 +14,7 @@ class Trim {
  public:
   Trim(const std::vector<Ln>& lines, const std::vector<size_t>& table, const KeptWords& kept)
       : lines_(lines), table_(table), kept_(kept) {
-    std::vector<Word> words;
-    for (const auto& k : kept) words.insert(words.end(), k.words.begin(), k.words.end());
-    span_ = span_of(words);
+    span_ = span_of(kept_words(kept));
     body_ = body_size();
     small_ = small_print();
     tail_ = 2.5f * std::max(gap_median(), 0.002f);

@@ -55,10 +55,7 @@ void widen(const std::vector<Ln>& lines, const std::vector<size_t>& table, KeptW
   // In float: 0.4f x 10 is 4, where a double product rounds up to 5.
   const float share = 0.4f * static_cast<float>(table.size());
   const size_t need = std::max(static_cast<size_t>(std::ceil(share)), size_t{2});
-  std::vector<float> heights;
-  for (const auto& k : kept)
-    for (const auto& w : k.words) heights.push_back(w.height());
-  const float size = median(std::move(heights));
+  const float size = type_size(kept_words(kept));
   for (const auto& e : loose)
     if (joins(e, loose, need, table.size(), size)) kept.push_back({e.line, e.words});
 }

@@ -1,0 +1,33 @@
+#pragma once
+// Synthetic page runs for the table locator: words placed by hand, in page fractions.
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "pdf/page.h"
+#include "util/unicode.h"
+
+namespace vantorel::test {
+
+inline constexpr float kCharWidth = 0.006f;
+
+inline pdf::TextRun word(std::string text, float l, float t, float h = 0.01f) {
+  const auto w = static_cast<float>(util::char_count(text)) * kCharWidth;
+  return {std::move(text), l, t, w, h};
+}
+
+// Words of one line at the left edges given; a cell's words are spaced one gap apart.
+inline void cell(std::vector<pdf::TextRun>& out, const std::string& text, float l, float t, float h = 0.01f) {
+  float x = l;
+  for (auto piece : util::words(text)) {
+    out.push_back(word(std::string(piece), x, t, h));
+    x = out.back().l + out.back().w + 0.004f;
+  }
+}
+
+inline void row(std::vector<pdf::TextRun>& out, float t, const std::vector<std::pair<float, std::string>>& cells,
+                float h = 0.01f) {
+  for (const auto& [l, text] : cells) cell(out, text, l, t, h);
+}
+
+}  // namespace vantorel::test

@@ -29,7 +29,7 @@ export function tallyBar(t) {
   if (total === 0) return '';
   const keys = [...BAR_ORDER, 'pending'].filter((k) => t[k] > 0);
   const tip = keys.map((k) => `${t[k]} ${TALLY_WORDS[k]}`).join(' · ');
-  return html`<span class="gl-tally" role="img" aria-label="${tip}" data-tip="${tip}">${keys.map((k) => html`<span class="gl-tally-seg" data-outcome="${k}"
+  return html`<span class="gl-tally" role="img" aria-label="${tip}" data-tip="${tip}">${keys.map((k) => html`<span class="gl-tally-seg" data-seg="${k}"
 style="width: ${((t[k] / total) * 100).toFixed(2)}%"></span>`)}</span>`;
 }
 
@@ -107,7 +107,7 @@ function sectionElement(group, tools) {
   const open = Boolean(group.open) || openSections.has(title);
   const bar = checked ? tallyBar(tallySections([group.section])) : runningBar('Evaluating…');
   const el = elementOf(html`<details class="gl-sec${checked ? '' : ' is-running'}" data-outcome-group${open ? html` open` : ''}>
-<summary class="gl-sec-head"><span class="gl-sec-title">${title}</span><span class="gl-sec-count">${plural(count, 'item')}</span>${bar}</summary>
+<summary class="gl-sec-head"><span class="gl-sec-title">${title}</span> <span class="gl-sec-count">${plural(count, 'item')}</span>${bar}</summary>
 <div class="gl-sec-body">${checked ? '' : html`<p class="gl-evaluating">${spinner()}<span>evaluating…</span></p>`}</div></details>`);
   const body = el.querySelector('.gl-sec-body');
   for (const item of items) body.append(itemRow(item, { sectionTitle: title, expanded: Boolean(group.open), tools }));
@@ -129,7 +129,7 @@ data-tip="${OUTCOMES[k].sentence}: show only these"><b>${t[k]}</b> ${label}</but
   });
   return elementOf(html`<section class="registry-card is-done au-overview gl-overview gl-checklist">
 <p class="gl-total">${total === 1 ? `1 ${noun.one}` : `${total} ${noun.many}`}</p>
-<div class="gl-bar" role="img" aria-label="${sentence}">${shown.map((k) => html`<span class="gl-bar-seg" data-outcome="${k}" style="flex: ${t[k]}"></span>`)}</div>
+<div class="gl-bar" role="img" aria-label="${sentence}">${shown.map((k) => html`<span class="gl-bar-seg" data-seg="${k}" style="flex: ${t[k]}"></span>`)}</div>
 <div class="gl-stats">${stats}</div></section>`);
 }
 

@@ -3,6 +3,7 @@
 // Pause or Run again. The views read results; they never change one.
 import { html, raw, setHtml } from './html.js';
 import { icon } from './icons.js';
+import { platformText } from './platform.js';
 import { areaRow, elementOf, onActivate } from './results-blocks.js';
 import { spinner } from './spinner.js';
 import { allChecksChecklist, checkChecklist, guidelineChecklist, tallyBar } from './guideline-checklist.js';
@@ -20,15 +21,15 @@ const RING = 'cx="21" cy="21" r="17" pathLength="100"';
 export function ringMarkup(plugin, { hero = false } = {}) {
   const circle = (cls, extra = '') => `<circle class="${cls}" ${RING}${extra}></circle>`;
   const svg = `<svg class="gl-ring-svg" viewBox="0 0 42 42" aria-hidden="true">${circle('gl-ring-track')}${
-    BAR_ORDER.map((k) => circle('gl-ring-seg', ` data-outcome="${k}" stroke-dasharray="0 100"`)).join('')}${circle('gl-ring-spin', ' stroke-dasharray="25 75"')}</svg>`;
+    BAR_ORDER.map((k) => circle('gl-ring-seg', ` data-seg="${k}" stroke-dasharray="0 100"`)).join('')}${circle('gl-ring-spin', ' stroke-dasharray="25 75"')}</svg>`;
   return html`<span class="gl-ring${hero ? ' gl-ring--hero' : ''}">${raw(svg)}<span class="gl-ring-centre">
-<b class="gl-ring-num"></b><span class="gl-ring-unit"></span>${icon(checkIcon(plugin), 'gl-ring-icon')}</span></span>`;
+<b class="gl-ring-num"></b> <span class="gl-ring-unit"></span>${icon(checkIcon(plugin), 'gl-ring-icon')}</span></span>`;
 }
 
 // Sets a ring's segments, centre and flags.
 export function setRing(ring, t, { num = '', unit = '', spinning = false, showIcon = false } = {}) {
   for (const seg of ringSegments(t)) {
-    const circle = ring.querySelector(`.gl-ring-seg[data-outcome="${seg.key}"]`);
+    const circle = ring.querySelector(`.gl-ring-seg[data-seg="${seg.key}"]`);
     circle.setAttribute('stroke-dasharray', `${seg.share.toFixed(2)} ${(100 - seg.share).toFixed(2)}`);
     circle.setAttribute('stroke-dashoffset', (-seg.before).toFixed(2));
   }
@@ -161,7 +162,7 @@ export function drawGuidelineSummary(element, checks, { open = () => {}, analysi
   if (active) meta.push(activeMeta(active));
   const body = toReview > 0 ? '' : finished.length > 0 ? 'Every item the checks judged is met or not applicable.'
     : waiting ? 'The checks can run once the manuscript is read; each takes a few minutes.'
-      : 'Each check reads the manuscript on this computer and takes a few minutes. Open one below to run it.';
+      : platformText('Each check reads the manuscript on this Mac and takes a few minutes. Open one below to run it.');
   setHtml(element, html`<div class="gl-sum-head"><h3 class="gl-sum-title">${title}</h3>
 <p class="gl-sum-meta">${meta.map((m) => html`<span>${m}</span>`)}${waiting ? html`<span class="gl-sum-wait">${spinner()}Reading the manuscript…</span>` : ''}</p></div>
 ${toReview > 0 ? html`<hr class="gl-sum-rule"><div class="gl-sum-chips">${CHIPS.filter(([k]) => totals[k] > 0).map(([k, label, tone]) => html`<button type="button"
@@ -174,6 +175,7 @@ class="gl-chip rs-chip" data-outcome="${k}" data-tone="${tone}" data-tip="Show t
 
 // --- the dashboard ------------------------------------------------------------------------------
 
+const RUNS_HERE = platformText('Runs on this Mac; nothing leaves it');
 const checksName = (plugin) => plugin.label.replace(/\s+guidelines$/i, '');
 
 function introArea(plugin, { paused, browse, run }) {
@@ -185,8 +187,8 @@ function introArea(plugin, { paused, browse, run }) {
   const area = elementOf(html`<div class="gl-intro"><p class="gl-intro-text">${text}</p>
 <h4 class="gl-intro-head">What it checks</h4><div class="gl-scope">${rows.map((r, i) => html`<button type="button" class="gl-scope-row" data-row="${i}">
 <span class="gl-scope-name">${r.name}</span><span class="gl-scope-sub">${r.sub ?? ''}</span><span class="gl-scope-count">${r.count}</span>${icon('chevron-right')}</button>`)}</div>
-<ul class="gl-facts"><li>${icon('laptop')}Runs on this computer; nothing leaves it</li><li>${icon('hourglass')}Takes a few minutes</li><li>${icon('chat-dots')}Chat waits while it runs</li></ul>
-<button type="button" class="btn gl-run" data-tip="Runs on this computer; nothing leaves it">${icon('play-fill')} ${paused ? 'Run it again' : plugin.runLabel ?? `Run the ${checksName(plugin)} checks`}</button></div>`);
+<ul class="gl-facts"><li>${icon('laptop')}${RUNS_HERE}</li><li>${icon('hourglass')}Takes a few minutes</li><li>${icon('chat-dots')}Chat waits while it runs</li></ul>
+<button type="button" class="btn gl-run" data-tip="${RUNS_HERE}">${icon('play-fill')} ${paused ? 'Run it again' : plugin.runLabel ?? `Run the ${checksName(plugin)} checks`}</button></div>`);
   area.querySelectorAll('.gl-scope-row').forEach((row, i) => row.addEventListener('click', () => rows[i].open()));
   area.querySelector('.gl-run').addEventListener('click', () => run());
   return area;
@@ -303,7 +305,7 @@ export function dashboardView(plugin, options) {
     meta: '',
     build(body, { openSubView = () => {} } = {}) {
       const card = elementOf(html`<section class="registry-card is-done au-overview ref-overview ref-areas gl-overview gl-dash" data-plugin="${plugin.id}">
-<p class="registry-note">${plugin.tagline ?? plugin.label}. Runs on this computer with the local model and takes a few minutes; the model is busy for chat while it runs.</p>
+<p class="registry-note">${plugin.tagline ?? plugin.label}. ${platformText('Runs on this Mac')} with the local model and takes a few minutes; the model is busy for chat while it runs.</p>
 <div class="gl-dash-area"></div></section>`);
       const area = card.querySelector('.gl-dash-area');
       body.append(card);

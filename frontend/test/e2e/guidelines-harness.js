@@ -5,7 +5,7 @@ import EASE from '../../src/ease-data.js';
 import { essentialGuidelines } from '../../src/essential-guidelines.js';
 import { closeSheet, openSheet } from '../../src/guide-detail.js';
 import { buildChecklist } from '../../src/guideline-checklist.js';
-import { drawCheckCard } from '../../src/guideline-panel.js';
+import { dashboardView, drawCheckCard, drawGuidelineSummary } from '../../src/guideline-panel.js';
 
 const byId = (id) => document.getElementById(id);
 
@@ -39,4 +39,29 @@ window.sheets = {
   records: EASE,
   open: (n) => openSheet(byId('list'), EASE[n], { backLabel: 'Essential guidelines' }),
   close: (instant = false) => closeSheet(byId('list'), { instant }),
+};
+
+// checks: [{result, running}] of Essential; the summary's texts and marks.
+window.summary = (checks, options = {}) => {
+  const el = byId('summary');
+  drawGuidelineSummary(el, checks.map((c) => ({ plugin: essentialGuidelines, ...c })), options);
+  const text = (e) => e?.textContent.replace(/\s+/g, ' ').trim() ?? null;
+  return {
+    hidden: el.hidden,
+    clear: el.classList.contains('is-clear'),
+    title: text(el.querySelector('.gl-sum-title')),
+    meta: [...el.querySelectorAll('.gl-sum-meta > span')].map(text),
+    body: text(el.querySelector('.gl-sum-body')),
+  };
+};
+
+// Essential's dashboard for a result, built into #panel; answers its area's state and text.
+window.dashboard = (result, running = false, paused = false) => {
+  const panel = byId('panel');
+  panel.replaceChildren();
+  dashboardView(essentialGuidelines, {
+    getResult: () => result, isRunning: () => running, wasPaused: () => paused, run() {}, pause() {}, browse() {}, subscribe: () => () => {},
+  }).build(panel);
+  const area = panel.querySelector('.gl-dash-area');
+  return [area.dataset.state, area.textContent.replace(/\s+/g, ' ').trim()];
 };

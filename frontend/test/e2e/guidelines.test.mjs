@@ -14,7 +14,7 @@ let browser;
 let shell;
 
 before(async () => {
-  const body = '<button type="button" id="card"></button><div id="panel" class="results-body"></div><div class="report-modal"><div class="guides-stage"><div id="list"></div></div></div>';
+  const body = '<div id="summary" hidden></div><button type="button" id="card"></button><div id="panel" class="results-body"></div><div class="report-modal"><div class="guides-stage"><div id="list"></div></div></div>';
   server = await startServer(await harnessRoutes(body, 'test/e2e/guidelines-harness.js'));
   browser = await launchChromium();
   shell = await startShellPages();
@@ -74,6 +74,51 @@ test('a check card in every state', async () => {
     const picked = Object.fromEntries(Object.keys(expected).map((k) => [k, drawn[k]]));
     assert.deepEqual(picked, expected, JSON.stringify([result, flags]));
   }
+  await page.close();
+});
+
+test('the summary counts what is left to review over the finished checks; a check that found no guideline adds nothing', async () => {
+  const page = await harnessPage();
+  const now = await page.evaluate(() => Date.now());
+  const done = { guides: [guide(checked('Title', items('no', 'unclear', 'unclear', 'yes')))] };
+  const running = { guides: [guide(unchecked('Title', 3))], progress: { started: now, done: 0, total: 1 } };
+  const cases = [
+    [[], {}, { hidden: true }],
+    [[{ result: { guides: [] } }], {}, { clear: true, title: 'Nothing to review', meta: ['1 of 1 check run'], body: 'Every item the checks judged is met or not applicable.' }],
+    [[{ result: { guides: [] } }, { result: running, running: true }], {},
+      { clear: false, title: 'Nothing to review', meta: ['1 of 2 checks run', 'Essential: checking · less than a minute left'] }],
+    [[{ result: null, running: true }], {}, { title: 'Checking the guidelines…', meta: ['0 of 1 check run', 'Essential: starting…'] }],
+    [[{ result: null }], { analysing: true }, {
+      title: 'Waiting for the reading…', meta: ['0 of 1 check run', 'Reading the manuscript…'],
+      body: 'The checks can run once the manuscript is read; each takes a few minutes.',
+    }],
+    [[{ result: done }, { result: { guides: [] } }], {}, { clear: false, title: '3 items to review', meta: ['2 of 2 checks run'], body: null }],
+  ];
+  for (const [checks, options, expected] of cases) {
+    const drawn = await page.evaluate(([c, o]) => window.summary(c, o), [checks, options]);
+    assert.deepEqual(Object.fromEntries(Object.keys(expected).map((k) => [k, drawn[k]])), expected, JSON.stringify(checks));
+  }
+  await page.close();
+});
+
+test("a paused check's card shows Paused", async () => {
+  const page = await harnessPage();
+  // Paused before its first section was done, the host keeps no result: the card is idle.
+  assert.deepEqual(await page.evaluate(() => {
+    const { state, figure, note, label } = window.card(null, { paused: true });
+    return { state, figure, note, label };
+  }), { state: 'idle', figure: 'Paused', note: 'Open to run it again', label: 'Essential: Paused. Show the details' });
+  const [state, text] = await page.evaluate(() => window.dashboard(null, false, true));
+  assert.equal(state, 'idle');
+  assert.match(text, /^Paused before it finished\. What every research manuscript needs, whatever its field or design: .* Run it again$/);
+  await page.close();
+});
+
+test('the dashboard of a check that found no guideline, and of one starting', async () => {
+  const page = await harnessPage();
+  assert.deepEqual(await page.evaluate(() => window.dashboard({ guides: [] })), ['none', 'Checklist Checked against EASE: the essentials']);
+  assert.deepEqual(await page.evaluate(() => window.dashboard(null, true)), ['running', 'Checklist Starting…']);
+  assert.equal(await page.evaluate(() => document.querySelector('.au-sec.ref-area').classList.contains('is-running')), true);
   await page.close();
 });
 

@@ -1,6 +1,6 @@
 // A guideline's sheet, which slides over a guideline list: its items, background and references;
 // and the list's entry that opens it.
-import { html, setHtml } from './html.js';
+import { html } from './html.js';
 import { icon } from './icons.js';
 import { prefersReducedMotion, slideReveal } from './motion.js';
 import { elementOf } from './results-blocks.js';

@@ -86,9 +86,9 @@ export function cardFacts(plugin, result, { running = false, paused = false, fai
     const total = tallyTotal(t) - t.pending;
     facts.num = String(total);
     facts.numUnit = total === 1 ? 'item' : 'items';
+    const parts = [[head.unit === 'unclear' ? 0 : t.unclear, 'unclear'], [t.yes, 'met'], [t.na, 'not applicable']];
     facts.note = state === 'partial' ? 'Paused before it finished'
-      : [head.unit === 'unclear' ? 0 : t.unclear, t.yes, t.na].map((n, i) => (n > 0 ? `${n} ${['unclear', 'met', 'not applicable'][i]}` : ''))
-        .filter(Boolean).join(' · ');
+      : parts.filter(([n]) => n > 0).map(([n, word]) => `${n} ${word}`).join(' · ');
   }
   return facts;
 }

@@ -11,8 +11,9 @@ add_test(NAME frontend_tiles COMMAND ${VT_NODE} --test test/e2e/tiles.test.mjs W
 add_test(NAME frontend_library_setup COMMAND ${VT_NODE} --test test/e2e/setup.test.mjs test/e2e/library.test.mjs
   test/e2e/contents.test.mjs test/e2e/format-tuck.test.mjs WORKING_DIRECTORY ${_fe})
 add_test(NAME frontend_essential COMMAND ${VT_NODE} --test test/e2e/essential.test.mjs WORKING_DIRECTORY ${_fe})
+add_test(NAME frontend_guidelines COMMAND ${VT_NODE} --test test/e2e/guidelines.test.mjs WORKING_DIRECTORY ${_fe})
 set_tests_properties(frontend_boot frontend_mock_run frontend_shell frontend_customize frontend_tiles frontend_library_setup
-  frontend_essential PROPERTIES TIMEOUT 300)
+  frontend_essential frontend_guidelines PROPERTIES TIMEOUT 300)
 # The page in the real window: the application on an X server of its own, the model stand-in on a free port.
 # Each window has its own X server and ports, so the checks' windows run beside the others.
 file(GLOB _window_tests CONFIGURE_DEPENDS RELATIVE ${_fe} ${_fe}/test/window/*.test.mjs)

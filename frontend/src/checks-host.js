@@ -3,9 +3,10 @@
 // keeps their results per manuscript. It also carries Customize and the guideline browser.
 import { createChecksModal } from './checks-modal.js';
 import { createGuidesBrowser } from './guides-browser.js';
+import { dashboardView, drawCheckCard, drawGuidelineSummary } from './guideline-panel.js';
 import { html, setHtml } from './html.js';
 import { icon } from './icons.js';
-import { contained, guidelineTile, headOnlySection, pluginSection } from './plugin-section.js';
+import { contained, headOnlySection, pluginSection } from './plugin-section.js';
 import { createPluginRules, isGuidelineTile, validPlugins } from './plugin-rules.js';
 import { AUTORUN_KEY, COLLAPSED_KEY, ENABLED_KEY, createPluginSettings, createResultStore } from './plugin-store.js';
 import { browserStorage } from './storage.js';
@@ -30,7 +31,7 @@ function hasJudgedItems(result) {
 }
 
 export function createChecksHost({
-  sectionEl, groupEls = {}, customize = null, guides = null, registry, getCtx,
+  sectionEl, groupEls = {}, summaryEl = null, customize = null, guides = null, registry, getCtx,
   helpers: baseHelpers = {}, onToggle = noop, onAutoRun = noop, storage = browserStorage(),
 }) {
   const plugins = validPlugins(registry);
@@ -42,6 +43,7 @@ export function createChecksHost({
   const paused = new Set();
   const failed = new Set();
   const views = new Map(); // id → its drawing for drawnKey
+  const watchers = new Map(); // id → the open dashboards' redraws
   let drawnKey = '';
 
   const context = () => Object.freeze({ ...getCtx() });
@@ -50,6 +52,10 @@ export function createChecksHost({
     return pdfKey ? results.get(pdfKey, id) : null;
   };
   const folded = (p) => settings.get(COLLAPSED_KEY, p.id) ?? Boolean(p.defaultCollapsed);
+
+  const isRunningNow = (id) => running.get(id)?.pdfKey === context().pdfKey;
+  // A running check shows its latest update; else its stored result.
+  const resultOf = (id) => (isRunningNow(id) ? live.get(id) ?? null : storedResult(id));
 
   let guidesBrowser = null;
   const helpers = {
@@ -75,6 +81,15 @@ export function createChecksHost({
   function stop(run) {
     run.signal.aborted = true;
     run.stopping = true;
+  }
+
+  // A guideline check's card, summary and open dashboards follow every change of its run.
+  function guidelineChanged(p) {
+    if (!isGuidelineTile(p)) return;
+    const card = drawnKey === context().pdfKey ? views.get(p.id) : null;
+    card?.redraw();
+    drawSummary();
+    for (const redraw of [...(watchers.get(p.id) ?? [])]) redraw();
   }
 
   function showRunning(p, view, run) {
@@ -126,6 +141,7 @@ export function createChecksHost({
     paused.delete(p.id);
     failed.delete(p.id);
     showRunning(p, currentView(p, run.pdfKey), run);
+    guidelineChanged(p);
     let outcome = 'done';
     let result = null;
     try {
@@ -133,6 +149,7 @@ export function createChecksHost({
         onUpdate(update) {
           live.set(p.id, update);
           currentView(p, run.pdfKey)?.showResult(update);
+          guidelineChanged(p);
         },
         onStatus(text) {
           if (!p.showsProgress && !run.stopping) currentView(p, run.pdfKey)?.setChip(String(text ?? ''), 'info');
@@ -152,11 +169,12 @@ export function createChecksHost({
     if (outcome === 'done') {
       results.put(run.pdfKey, p.id, result);
       showStored(p, view, result);
-      return;
+    } else {
+      (outcome === 'paused' ? paused : failed).add(p.id);
+      if (outcome === 'paused' && p.group === 'guidelines' && hasJudgedItems(partial)) results.put(run.pdfKey, p.id, partial);
+      showIdle(p, view);
     }
-    (outcome === 'paused' ? paused : failed).add(p.id);
-    if (outcome === 'paused' && p.group === 'guidelines' && hasJudgedItems(partial)) results.put(run.pdfKey, p.id, partial);
-    showIdle(p, view);
+    guidelineChanged(p);
   }
 
   // --- drawing -------------------------------------------------------------------------------
@@ -193,9 +211,31 @@ export function createChecksHost({
     return view;
   }
 
+  // A guideline check's card: every operation of a drawing redraws it from the host's state.
+  function guidelineCard(p) {
+    const el = document.createElement('button');
+    el.type = 'button';
+    el.dataset.plugin = p.id;
+    el.addEventListener('click', () => openPanel(p.id));
+    const redraw = () => drawCheckCard(el, p, resultOf(p.id), {
+      running: isRunningNow(p.id), paused: paused.has(p.id), failed: failed.has(p.id), analysing: Boolean(context().analysing),
+    });
+    redraw();
+    return { el, redraw, showResult: redraw, showIdle: redraw, showError: redraw, setChip: redraw, setActions: noop, setFoot: noop };
+  }
+
+  const guidelineChecks = () => plugins.filter((p) => isGuidelineTile(p) && rules.isEnabled(p.id));
+
+  function drawSummary() {
+    if (!summaryEl) return;
+    const ctx = context();
+    const checks = ctx.pdfKey ? guidelineChecks().map((p) => ({ plugin: p, result: resultOf(p.id), running: isRunningNow(p.id) })) : [];
+    drawGuidelineSummary(summaryEl, checks, { open: (view) => baseHelpers.openResultsView?.(view), analysing: Boolean(ctx.analysing) });
+  }
+
   function viewOf(p, ctx) {
     if (p.kind === 'feature' || p.kind === 'tab') return mountSection(p);
-    if (isGuidelineTile(p)) return guidelineTile(p, hostOf(p), () => openPanel(p.id));
+    if (isGuidelineTile(p)) return guidelineCard(p);
     if (p.headOnly) return headOnlySection(p, hostOf(p), () => (p.kind === 'instant' ? contained(p.compute, ctx) : results.get(drawnKey, p.id)));
     return pluginSection(p, hostOf(p));
   }
@@ -206,7 +246,10 @@ export function createChecksHost({
     views.clear();
     const ctx = context();
     drawnKey = ctx.pdfKey || '';
-    if (!drawnKey) return;
+    if (!drawnKey) {
+      drawSummary();
+      return;
+    }
     for (const id of live.keys()) if (!running.has(id)) live.delete(id);
     paused.clear();
     failed.clear();
@@ -219,6 +262,7 @@ export function createChecksHost({
       if (p.kind === 'instant') drawInstant(p, view, ctx);
       else if (p.kind === 'async') drawAsync(p, view, autoRun);
     }
+    drawSummary();
   }
 
   function refresh(id) {
@@ -250,20 +294,28 @@ export function createChecksHost({
     });
   }
 
-  // A guideline container's results view: its stored result, else what running it would do.
+  function watch(id, redraw) {
+    if (!watchers.has(id)) watchers.set(id, new Set());
+    watchers.get(id).add(redraw);
+    return () => watchers.get(id)?.delete(redraw);
+  }
+
+  // A guideline container's dashboard in the results panel.
   function openPanel(id) {
     const p = rules.byId.get(id);
     if (!p) return;
-    baseHelpers.openResultsView?.({
-      title: p.label,
-      build(body) {
-        const drawn = pluginSection({ ...p, noCollapse: true }, hostOf(p));
-        const stored = storedResult(id);
-        if (stored !== null && p.render) drawn.showResult(stored);
-        else drawn.showIdle();
-        body.replaceChildren(drawn.body);
+    baseHelpers.openResultsView?.(dashboardView(p, {
+      getResult: () => resultOf(id),
+      isRunning: () => isRunningNow(id),
+      wasPaused: () => paused.has(id),
+      run: () => runCheck(p),
+      pause: () => {
+        const run = running.get(id);
+        if (run) stop(run);
       },
-    });
+      browse: (guide) => helpers.openGuides(id, guide),
+      subscribe: (redraw) => watch(id, redraw),
+    }));
   }
 
   function setEnabled(id, value) {
@@ -284,8 +336,13 @@ export function createChecksHost({
   const checksModal = customize ? createChecksModal({
     ...customize, plugins, rules, setEnabled, setAutoRun,
   }) : null;
+  // The guideline browser hands a container its result: an instant one's is computed.
+  const browserResult = (id) => {
+    const p = rules.byId.get(id);
+    return p?.kind === 'instant' && context().pdfKey ? contained(p.compute, context()) ?? null : storedResult(id);
+  };
   guidesBrowser = guides ? createGuidesBrowser({
-    ...guides, plugins, helpers, storedResult,
+    ...guides, plugins, helpers, storedResult: browserResult,
   }) : null;
 
   return {

@@ -2,6 +2,8 @@
 // section with the checklist engine; four items are settled or corrected by fixed rules.
 import { checkSection, endProgress, startProgress, stepProgress } from './checklist-engine.js';
 import EASE from './ease-data.js';
+import { guidelineEntry, openSheet } from './guide-detail.js';
+import { html, setHtml } from './html.js';
 import { collapse, documentTokens, quoteConfirmed } from './text-tools.js';
 
 const FIGURE_MENTION = /\b(?:table|figure|fig\.)\s*(?:[A-Z]?\d|[IVX]+\b)/i;
@@ -131,6 +133,22 @@ const scope = () => EASE.map((r) => ({
   name: r.Name, sub: r.LongName, count: r.Checklist.reduce((n, s) => n + s.items.length, 0),
 }));
 
+const ABOUT_NOTE = 'What every research manuscript needs, whatever its design or field: the abstract page, the IMRaD structure, and the declarations. From the EASE Guidelines for Authors and Translators of Scientific Articles, which are free, updated annually and published in more than twenty languages.';
+const BACK_LABEL = 'Essential guidelines';
+
+// The guideline browser's list: one entry per EASE record; a named one opens at once.
+function buildAbout(body, helpers, result, guide) {
+  setHtml(body, html`<p class="ga-note">${ABOUT_NOTE}</p>`);
+  const open = (record) => openSheet(body, record, { backLabel: BACK_LABEL });
+  for (const record of EASE) {
+    const count = record.Checklist.reduce((n, s) => n + s.items.length, 0);
+    body.append(guidelineEntry({ name: record.Name, sub: record.LongName, count, onOpen: () => open(record) }));
+  }
+  const wanted = typeof guide === 'string' ? guide.toLowerCase() : null;
+  const named = wanted ? EASE.find((r) => r.Name.toLowerCase() === wanted) : null;
+  if (named) open(named);
+}
+
 export const essentialGuidelines = {
   id: 'essential-guidelines', label: 'Essential guidelines', shortLabel: 'Essential', kicker: 'EASE',
   facet: 'Guidelines', kind: 'async', group: 'guidelines', manual: true, default: true,
@@ -143,4 +161,5 @@ export const essentialGuidelines = {
   run,
   summary,
   issues,
+  about: { title: 'Essential guidelines', build: buildAbout },
 };

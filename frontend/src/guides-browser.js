@@ -2,14 +2,10 @@
 // chosen container's list (built by the container itself) and a search over it. The list's
 // section headings are .ga-head elements ending in their count "({n})", its entries .ga-item
 // buttons; an open guideline sheet marks the window has-detail and closes by its .gv-back.
+import { checkIcon } from './guideline-tally.js';
 import { appendHtml, html, setHtml } from './html.js';
 import { icon } from './icons.js';
 
-const CONTAINER_ICONS = {
-  'essential-guidelines': 'clipboard-check',
-  'matched-guidelines': 'journals',
-  'statistics-guidelines': 'bar-chart-line',
-};
 const COUNT = /\(\d+\)\s*$/;
 
 // helpers: the plugin host's helpers; storedResult (id): the container's result for the open
@@ -25,7 +21,7 @@ export function createGuidesBrowser({ root, backdrop, close, facets, title, body
 
   function drawFacets() {
     setHtml(facets, html`${containers.map((p) => html`<button type="button" class="guides-facet" data-plugin="${p.id}"
-aria-pressed="${String(p === current)}">${icon(CONTAINER_ICONS[p.id] ?? 'clipboard-check')}<span>${p.shortLabel ?? p.label}</span></button>`)}`);
+aria-pressed="${String(p === current)}">${icon(checkIcon(p))}<span>${p.shortLabel ?? p.label}</span></button>`)}`);
   }
 
   // Entries and headings in document order: each entry counts under the heading before it.

@@ -14,5 +14,5 @@ export const ICON_NAMES = [
   'journal-text', 'pencil-square', 'grid-3x3-gap', 'clipboard-check', 'stars', 'chat-dots',
   'file-earmark-pdf', 'chat-left-text', 'copy', 'printer', 'envelope', 'check2-circle', 'folder',
   'arrow-clockwise', 'three-dots-vertical', 'table', 'image', 'collection', 'check-lg', 'pause-fill',
-  'palette',
+  'palette', 'chevron-double-left',
 ];

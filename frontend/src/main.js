@@ -262,6 +262,7 @@ views.results = makeView('results panel', () => createResultsPanel({
 views.host = makeView('plugin host', () => createChecksHost({
   sectionEl: byId('checksPlugins'),
   groupEls: { guidelines: byId('guidelinesPlugins') },
+  summaryEl: byId('guidelineSummary'),
   customize: {
     root: byId('checksModal'), backdrop: byId('checksBackdrop'), close: byId('checksModalClose'),
     facets: byId('checksFacets'), list: byId('checksPluginList'), services: { core },

@@ -1,7 +1,8 @@
 // Every check, tile, place and tool of the front end, as plugin records in the order the host
-// draws them and Customize lists them. The matched guideline containers and "typesetting" stand
-// in for their own modules until those are built: they pass validation and do no work of their own.
+// draws them and Customize lists them. The matched guideline containers stand in for their own
+// modules until those are built: they pass validation and do no work of their own.
 import { essentialGuidelines } from './essential-guidelines.js';
+import { typesetting } from './typesetting.js';
 
 const TILES = [
   ['authors', 'Authors', 'Each author, looked up online',
@@ -95,15 +96,7 @@ export const pluginRegistry = [
     tagline: 'How its statistics are reported',
     description: 'Matches the statistical reporting guidelines this manuscript fits (SAMPL, the ASA statement on p-values, APA and AHA statistics guides, and others), then checks it against them. Uses the local model.',
   }),
-  {
-    id: 'typesetting', label: 'Formatting applied', facet: 'Reading', kind: 'instant', partOf: 'formatted-article',
-    headOnly: true, elsewhere: true, noChip: true, tagline: 'What the formatted view did',
-    lede: 'What was typeset for the formatted article, and what is left for the author.',
-    openTitle: 'What the Formatted article view did to this manuscript',
-    description: 'How the Formatted article view applies publishers’ production rules for figures and tables — caption position, placement at first mention, sizing — and the ones only the author can fix.',
-    compute: () => null,
-    open: () => {},
-  },
+  typesetting,
   {
     id: 'formatted-article', label: 'Format', facet: 'Reading', kind: 'feature', always: true,
     tagline: 'The manuscript set as an article',

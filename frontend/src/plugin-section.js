@@ -166,14 +166,3 @@ export function headOnlySection(p, host, getResult) {
   el.querySelector('.plugin-open').addEventListener('click', () => contained(p.open, getResult(), host.helpers));
   return drawing(p, host, { el, bar: el.querySelector('.plugin-bar') });
 }
-
-// A guideline container in the Guidelines place: its label and chip; it opens its results view.
-export function guidelineTile(p, host, onOpen) {
-  const el = document.createElement('button');
-  el.type = 'button';
-  el.className = 'plugin-tile';
-  el.dataset.plugin = p.id;
-  setHtml(el, html`<span class="plugin-tile-label">${p.label}</span><span class="chip plugin-chip" hidden></span>`);
-  el.addEventListener('click', onOpen);
-  return drawing(p, host, { el, chipSlot: el.querySelector('.plugin-chip') });
-}

@@ -89,7 +89,7 @@ const FIXTURES = {
     runPrompt: 'Reads [every page](pages) slowly.',
   }),
   container: base('container', 'Extra GUIDELINES', {
-    facet: 'Guidelines', kind: 'async', group: 'guidelines', manual: true, shortLabel: 'Extra',
+    facet: 'Guidelines', kind: 'async', group: 'guidelines', manual: true, shortLabel: 'Extra', tagline: 'What else it checks',
     run: waitingRun('container'), summary: summaryN, about: { build: waitingBuild },
   }),
   noted: base('noted', 'Formatting', {
@@ -113,9 +113,15 @@ window.startHost = ({ ids, pdfKey = 'paper.pdf:7', docText = 'one two three' }) 
       root: byId('guidesModal'), backdrop: byId('guidesBackdrop'), close: byId('guidesModalClose'),
       facets: byId('guidesFacets'), title: byId('guidesPaneTitle'), body: byId('guidesBody'), search: byId('guidesSearch'),
     },
+    summaryEl: byId('summary'),
     registry: ids.map((id) => FIXTURES[id]),
     getCtx: () => window.ctx,
-    helpers: { openResultsView: (view) => window.opened.push(view.title) },
+    helpers: {
+      openResultsView: (view) => {
+        window.opened.push(view.title);
+        window.lastView = view;
+      },
+    },
   });
   return window.host.plugins().map((p) => p.id);
 };

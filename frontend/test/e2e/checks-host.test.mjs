@@ -21,7 +21,8 @@ async function guidesMarkup() {
 }
 
 before(async () => {
-  const body = `<div id="sections" class="plugins"></div><div id="guidelines" class="plugins"></div>${await guidesMarkup()}`;
+  const body = `<div id="summary" class="review-summary" hidden></div><div id="sections" class="plugins"></div><div id="guidelines" class="plugins"></div>
+<div id="panel" class="results-body"></div>${await guidesMarkup()}`;
   server = await startServer(await harnessRoutes(body, 'test/e2e/checks-harness.js'));
   browser = await launchChromium();
 });
@@ -84,7 +85,7 @@ test('each kind of plugin draws its section; an invalid one is left out', async 
     // Links of a plugin with a guideline list open the browser; without one they are text.
     links: [...document.querySelectorAll('[data-plugin="manual"] .plugin-link')].map((b) => [b.textContent, b.dataset.guide, b.dataset.tip]),
     plainLinks: document.querySelectorAll('[data-plugin="progress"] .plugin-link').length,
-    tiles: [...document.querySelectorAll('#guidelines > .plugin-tile')].map((t) => t.textContent),
+    cards: [...document.querySelectorAll('#guidelines > .gl-card')].map((t) => [t.dataset.state, t.getAttribute('aria-label')]),
   })), {
     bar: '3 words',
     rerunIcon: 'bi bi-arrow-repeat',
@@ -92,7 +93,7 @@ test('each kind of plugin draws its section; an invalid one is left out', async 
     lede: 'What the feature shows.',
     links: [['which ones', '', 'See which guidelines these are'], ['CONSORT', 'consort', 'Open the consort guideline']],
     plainLinks: 0,
-    tiles: ['Extra GUIDELINESnot run'],
+    cards: [['idle', 'Extra: Not checked yet. Show the details']],
   });
 
   // Folding is kept per plugin; without a manuscript nothing is drawn.
@@ -176,11 +177,11 @@ test('switching a plugin on starts each self-running plugin without a stored res
   await page.close();
 });
 
-test('a guideline container is a plain tile that opens its results view; an elsewhere plugin is a record', async () => {
+test('a guideline container is a card that opens its dashboard; an elsewhere plugin is a record', async () => {
   const { page } = await hostPage(['container', 'noted', 'silent', 'instant']);
   await page.evaluate(() => window.host.render());
-  await page.click('.plugin-tile[data-plugin="container"]');
-  await page.focus('.plugin-tile[data-plugin="container"]');
+  await page.click('.gl-card[data-plugin="container"]');
+  await page.focus('.gl-card[data-plugin="container"]');
   await page.keyboard.press('Enter');
   await page.keyboard.press('Space');
   assert.deepEqual(await page.evaluate(() => window.opened), ['Extra GUIDELINES', 'Extra GUIDELINES', 'Extra GUIDELINES']);
@@ -196,6 +197,62 @@ test('a guideline container is a plain tile that opens its results view; an else
     window.host.refresh('instant');
   });
   assert.equal((await section(page, 'instant')).body, 'n=5');
+  await page.close();
+});
+
+// The card, the summary and the open dashboard of a guideline container, as its run goes on.
+const guidelineState = (page) => page.evaluate(() => {
+  const card = document.querySelector('.gl-card[data-plugin="container"]');
+  const text = (el) => el?.textContent.replace(/\s+/g, ' ').trim() ?? null;
+  return {
+    card: [card.dataset.state, text(card.querySelector('.gl-figure')), text(card.querySelector('.gl-card-note')), text(card.querySelector('.gl-ring-num'))],
+    summary: text(document.querySelector('#summary .gl-sum-title')),
+    dash: text(document.querySelector('#panel .gl-intro-text, #panel .gl-hero-sub, #panel .au-verdict')),
+    button: text(document.querySelector('#panel .gl-run, #panel .gl-pause, #panel .gl-rerun')),
+  };
+});
+
+test('a check paused before its first section keeps no result: its card and dashboard say Paused', async () => {
+  const { page } = await hostPage(['container']);
+  await page.evaluate(() => {
+    window.host.render();
+    window.host.openPanel('container');
+    window.lastView.build(document.getElementById('panel'), { openSubView: () => {} });
+  });
+  assert.deepEqual(await guidelineState(page), {
+    card: ['idle', 'Not checked yet', 'Open to see what it checks, and run it', ''], summary: 'Not checked yet',
+    dash: 'What else it checks', button: 'Run the Extra checks',
+  });
+  await page.click('#panel .gl-run');
+  assert.deepEqual((await guidelineState(page)).card, ['running', 'Checking…', 'Starting…', '']);
+  assert.equal((await guidelineState(page)).dash, 'Starting…');
+  await page.evaluate(() => window.runs.container.opts.onUpdate({
+    guides: [{ name: 'CONSORT', sections: [{ section: 'Methods', total: 4, items: null }] }], progress: { started: Date.now(), done: 0, total: 1 },
+  }));
+  assert.deepEqual(await guidelineState(page), {
+    card: ['running', 'Checking…', '0 of 4 items · less than a minute left', '0%'], summary: 'Checking the guidelines…',
+    dash: '0 of 4 items · less than a minute left', button: 'Pause',
+  });
+  assert.match(await page.textContent('#summary .gl-sum-meta'), /^0 of 1 check runExtra: checking · less than a minute left$/);
+  await page.click('#panel .gl-pause');
+  assert.deepEqual(await page.evaluate(() => [window.runs.container.opts.signal.aborted, document.querySelector('.gl-pause').disabled]), [true, true]);
+  assert.equal((await guidelineState(page)).button, 'Stopping…');
+  await page.evaluate(() => window.runs.container.resolve({ guides: [{ name: 'CONSORT', sections: [{ section: 'Methods', total: 4, items: null }] }] }));
+  await page.waitForFunction(() => document.querySelector('.gl-card').dataset.state === 'idle');
+  assert.deepEqual(await guidelineState(page), {
+    card: ['idle', 'Paused', 'Open to run it again', ''], summary: 'Not checked yet',
+    dash: 'Paused before it finished. What else it checks', button: 'Run it again',
+  });
+  assert.equal(await page.evaluate(() => window.host.storedResult('container')), null);
+
+  // Run again to the end: the card, the summary and the dashboard show the outcome.
+  await page.click('#panel .gl-run');
+  const items = [{ item_id: 'M1', status: 'no' }, { item_id: 'M2', status: 'yes' }, { item_id: 'M3', status: 'unclear' }, { item_id: 'M4', status: 'na' }];
+  await page.evaluate((list) => window.runs.container.resolve({ guides: [{ name: 'CONSORT', sections: [{ section: 'Methods', total: 4, items: list }] }] }), items);
+  await page.waitForFunction(() => document.querySelector('.gl-card').dataset.state === 'done');
+  assert.deepEqual(await guidelineState(page), {
+    card: ['done', '1 not met', '1 unclear · 1 met · 1 not applicable', '4'], summary: '2 items to review', dash: '', button: null,
+  });
   await page.close();
 });
 

@@ -22,17 +22,18 @@ test('Essential goes through its 13 sections and stores three guides of 47 items
   await page.click(`#libRows tr.lib-row[data-key="${WORKSPACE_KEY}"]`);
   await page.waitForFunction((key) => window.__vtShell.state.openKey === key, WORKSPACE_KEY);
   await page.click('.tab[data-tab="guidelines"]');
-  // Every text the tile's chip shows while the check runs.
-  await page.evaluate(() => {
-    window.__chips = [];
-    const tile = document.querySelector('#guidelinesPlugins .plugin-tile[data-plugin="essential-guidelines"]');
+  // Every figure, ring and note the card shows while the check runs.
+  const card = '#guidelinesPlugins .gl-card[data-plugin="essential-guidelines"]';
+  await page.evaluate((selector) => {
+    window.__seen = [];
+    const el = document.querySelector(selector);
     new MutationObserver(() => {
-      const text = tile.querySelector('.plugin-chip')?.textContent ?? '';
-      if (window.__chips.at(-1) !== text) window.__chips.push(text);
-    }).observe(tile, { subtree: true, childList: true, characterData: true });
-  });
-  await page.click('#guidelinesPlugins .plugin-tile[data-plugin="essential-guidelines"]');
-  await page.click('#resultsPanel .plugin-run');
+      const seen = [el.dataset.state, el.querySelector('.gl-ring-num').textContent, el.querySelector('.gl-card-note').textContent].join(' | ');
+      if (window.__seen.at(-1) !== seen) window.__seen.push(seen);
+    }).observe(el, { subtree: true, childList: true, characterData: true, attributes: true });
+  }, card);
+  await page.click(card);
+  await page.click('#resultsPanel .gl-run');
 
   const stored = await page.waitForFunction((key) => {
     const results = JSON.parse(localStorage.getItem('vt_doriv_plugin_results_v1') ?? 'null');
@@ -51,11 +52,12 @@ test('Essential goes through its 13 sections and stores three guides of 47 items
   const unmet = sections.flatMap((s) => s.items).filter((i) => i.status === 'no').length;
   assert.ok(unmet > 0);
 
-  const chips = await page.evaluate(() => window.__chips);
-  const statusLines = chips.filter((c) => c.endsWith('…'));
-  assert.equal(statusLines.length, 13, chips.join(' | '));
-  assert.deepEqual([statusLines[0], statusLines[12]], ['Abstract page · Title…', 'Declarations · Permissions and prior publication…']);
-  assert.equal(chips.at(-1), `${unmet} not met`);
+  const seen = await page.evaluate(() => window.__seen);
+  const running = seen.filter((line) => line.startsWith('running | '));
+  assert.match(running[0], /^running \| 0% \| 0 of 47 items · about \d+ minutes? left$/, seen.join('\n'));
+  assert.ok(running.some((line) => /^running \| \d+% \| 3 of 47 items · /.test(line)), seen.join('\n'));
+  assert.equal(seen.at(-1).split(' | ').slice(0, 2).join(' | '), 'done | 47');
+  assert.equal(await page.textContent(`${card} .gl-figure`), `${unmet} not met`);
   assert.deepEqual(page.problems ?? [], []);
   await page.close();
 });

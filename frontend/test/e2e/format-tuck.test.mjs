@@ -66,11 +66,11 @@ test('the Format card: its texts, opening 350 ms after hover and at once on keyb
   await page.clock.runFor(349);
   assert.equal(await card(page), null);
   await page.clock.runFor(1);
-  assert.deepEqual(await card(page), ['Formatted manuscript']);
+  assert.deepEqual(await card(page), ['Formatted manuscript', 'Formatting applied']);
   assert.equal(await page.evaluate(() => Math.round(document.getElementById('formatCard').getBoundingClientRect().top
     - document.getElementById('formatBtn').getBoundingClientRect().bottom)), 8);
   await page.click('#formatBtn');
-  assert.deepEqual(await card(page), ['Original PDF'], 'a click switches and refreshes the open card');
+  assert.deepEqual(await card(page), ['Original PDF', 'Formatting applied'], 'a click switches and refreshes the open card');
   assert.equal(await page.getAttribute('#formatBtn', 'aria-pressed'), 'false');
   await page.mouse.move(700, 700);
   await page.clock.runFor(219);

@@ -8,9 +8,9 @@ import { icon } from '../../src/icons.js';
 
 const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
 
-test('the icon set holds the 84 names once each', () => {
-  assert.equal(ICON_NAMES.length, 84);
-  assert.equal(new Set(ICON_NAMES).size, 84);
+test('the icon set holds the 85 names once each', () => {
+  assert.equal(ICON_NAMES.length, 85);
+  assert.equal(new Set(ICON_NAMES).size, 85);
 });
 
 test('icon draws an inline SVG with the package path data unchanged', async () => {

@@ -172,14 +172,21 @@ const NO_EVIDENCE = Object.freeze({ evidence: '', where: '' });
 // Model evidence as {evidence, where}: an anchor is kept only in a block holding its words.
 export function resolveEvidence(evidence, blocks) {
   if (typeof evidence === 'string') return { evidence: evidence.replace(EVIDENCE_LABEL, '').trim(), where: '' };
-  if (!evidence || typeof evidence !== 'object' || typeof evidence.anchor !== 'string') return NO_EVIDENCE;
+  const found = anchorBlock(evidence, blocks);
+  return found ? { evidence: found.anchor, where: found.block.label } : NO_EVIDENCE;
+}
+
+// The block ({id, label, text}) holding an {anchor, passage} of 3+ words: the named block
+// first, else the first that holds the words; with the marker-stripped anchor. Null otherwise.
+export function anchorBlock(evidence, blocks) {
+  if (!evidence || typeof evidence !== 'object' || typeof evidence.anchor !== 'string') return null;
   const anchor = stripMarkers(evidence.anchor);
   const wanted = normalise(anchor);
-  if (wanted.split(' ').filter(Boolean).length < MIN_ANCHOR_WORDS) return NO_EVIDENCE;
+  if (wanted.split(' ').filter(Boolean).length < MIN_ANCHOR_WORDS) return null;
   const named = String(evidence.passage ?? '').trim().toUpperCase();
   const holds = (b) => b.text.includes(wanted);
   const block = blocks.find((b) => b.id === named && holds(b)) ?? blocks.find(holds);
-  return block ? { evidence: anchor, where: block.label } : NO_EVIDENCE;
+  return block ? { anchor, block } : null;
 }
 
 // --- one checklist section ---------------------------------------------------------------------

@@ -20,6 +20,7 @@ import { recordObservation } from './observations.js';
 import { createPageColumn } from './page-column.js';
 import { localizePage } from './platform.js';
 import { installCentreBar, installResizers, placeToggleAndLibrary, watchWorkspaceClasses } from './pane-layout.js';
+import { mountChat } from './chat-place.js';
 import * as pending from './pending-views.js';
 import { pluginRegistry } from './plugin-registry.js';
 import { createResultsPanel } from './results-panel.js';
@@ -219,7 +220,7 @@ function getCtx() {
   });
 }
 
-views.chat = makeView('chat', () => pending.mountChat({
+views.chat = makeView('chat', () => mountChat({
   getDocText: () => state.docText, getPdfKey: () => state.openKey, getAnalysis: getRecord, chatComplete, locateQuote,
 }));
 views.comments = makeView('comments', () => pending.mountComments({

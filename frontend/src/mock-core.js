@@ -90,7 +90,33 @@ function chatAnswer(messages) {
   const prompt = (Array.isArray(messages) ? messages : []).map((m) => String(m?.content ?? '')).join('\n');
   if (prompt.includes('KEYWORD SUGGESTIONS')) return structuredClone(KEYWORD_SUGGESTIONS);
   if (prompt.includes(CHECKLIST_CARDS)) return checklistAnswer(prompt);
-  throw new Error('the mock core has no sample answer for this prompt');
+  return sampleChatAnswer(prompt);
+}
+
+const CONTEXT_OPENING = /\n---\n([^\n]+)/;
+const firstWords = (line, n) => line.split(/\s+/).filter(Boolean).slice(0, n).join(' ');
+
+// One cited claim: anchored in the first passage of the prompt, else quoting the context's opening.
+function sampleChatAnswer(prompt) {
+  const passage = [...prompt.matchAll(BLOCK_OPENING)].find((m) => m[1].startsWith('P'));
+  const answer = 'The manuscript speaks to this in the passage cited [1].';
+  if (passage) return { answer, citations: { 1: { passage: passage[1], anchor: firstWords(passage[2], 6) } } };
+  const opening = CONTEXT_OPENING.exec(prompt)?.[1] ?? '';
+  return { answer, citations: { 1: { text: firstWords(opening, 8), location: null } } };
+}
+
+const CHAT_PIECE = 12;
+const CHAT_PIECE_MS = 25;
+
+// The chat answer as the model server streams it: its JSON text in 12-character pieces.
+async function streamedChatAnswer(messages, channel) {
+  const answer = chatAnswer(messages);
+  const text = JSON.stringify(answer);
+  for (let at = 0; at < text.length; at += CHAT_PIECE) {
+    channel?.onmessage?.(text.slice(at, at + CHAT_PIECE));
+    await wait(CHAT_PIECE_MS);
+  }
+  return answer;
 }
 
 // A first run as the set-up would see it: the model server comes up, then the models download
@@ -239,6 +265,7 @@ export function createMockTransport({
       return null;
     },
     chat_complete: ({ messages }) => chatAnswer(messages),
+    chat_stream: ({ messages, onText }) => streamedChatAnswer(messages, onText),
     analyze_manuscript: ({ name }) => startRun(playSample(String(name ?? ''))),
     reanalyze: ({ pdfKey }) => startRun(playSample(nameOfKey(pdfKey))),
     library_open: () => startRun(playReopen()),

@@ -3,10 +3,6 @@
 // the shell run. Each is replaced by its own module.
 const noop = () => {};
 
-export function mountChat() {
-  return { refresh: noop, setAnchor: noop };
-}
-
 export function mountComments() {
   return { refresh: noop };
 }

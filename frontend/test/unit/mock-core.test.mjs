@@ -171,3 +171,24 @@ test('checklist prompts get one answer per item asked, anchored where the engine
   const items = await checkSection(ctx, { Name: 'IMRaD structure' }, section);
   assert.deepEqual(items.map((i) => [i.item_id, i.status, i.where]), [['M1', 'yes', 'Abstract'], ['M2', 'yes', 'Methods'], ['M3', 'no', 'Abstract']]);
 });
+
+test('the sample chat answer streams in 12-character pieces and verifies against its own prompt', async () => {
+  const { retrieve } = await import('../../src/chat-retrieval.js');
+  const { systemPrompt, userMessage, validateReply, wholeManuscriptContext } = await import('../../src/chat-validate.js');
+  const sample = await import('../../src/mock-sample.js');
+  const record = { sections: sample.sampleSections(), counts: sample.sampleCounts({ pages: { read: 3, total: 3 } }), crosscheck: sample.sampleCrossCheck({}) };
+  const docText = sample.sampleDocText();
+  const pack = retrieve('What did the pupils wear at night?', { record, docText });
+  const { core } = mockCore();
+  const pieces = [];
+  const ask = (context) => [{ role: 'system', content: systemPrompt({}) }, { role: 'user', content: userMessage(context, 'Why?') }];
+  const reply = await core.chatComplete(ask(pack.context), { compact: true, onText: (p) => pieces.push(p) });
+  assert.equal(pieces.join(''), JSON.stringify(reply));
+  assert.ok(pieces.slice(0, -1).every((p) => p.length === 12));
+  const source = { quoteText: `${docText}\n${pack.context}`, abstract: pack.abstract, body: pack.passagesText, blocks: pack.cited };
+  const checked = validateReply(reply, source);
+  assert.equal(checked.ok, true, checked.reason);
+  assert.ok(checked.citations[1].passage);
+  const whole = await core.chatComplete(ask(wholeManuscriptContext(docText)));
+  assert.equal(validateReply(whole, { quoteText: docText }).ok, true);
+});

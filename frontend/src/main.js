@@ -618,6 +618,7 @@ function runOpenManuscript(meta, start, busy = 'Reading on this device…') {
     }),
     docText: whileOpen((text) => {
       state.docText = text;
+      views.chat.refresh();
     }),
     section: whileOpen((section) => views.contents.addSection(section, labels)),
     sections: whileOpen((sections) => views.contents.render(sections)),

@@ -158,7 +158,8 @@ export function mountChat({ getDocText, getPdfKey, getAnalysis, chatComplete, lo
 
   // The history keeps the messages in memory even when the storage refuses them.
   function save(messages) {
-    if (!history.set(key, messages) && messages.length > 0) transient.push({ role: 'system', content: NOT_SAVED });
+    if (history.set(key, messages) || messages.length === 0) return;
+    if (!transient.some((m) => m.content === NOT_SAVED)) transient.push({ role: 'system', content: NOT_SAVED });
   }
   function keep(message) {
     if (key) save([...stored(), message]);
@@ -190,7 +191,7 @@ export function mountChat({ getDocText, getPdfKey, getAnalysis, chatComplete, lo
     }
     if (examples) {
       const choices = anchor ? PASSAGE_EXAMPLES : EXAMPLES;
-      setHtml(examples, html`${choices.map((q) => html`<button type="button" class="chip-example">${q}</button>`)}`);
+      setHtml(examples, html`${choices.map((q) => html`<button type="button" class="chat-example">${q}</button>`)}`);
       examples.hidden = Boolean(pending) || (all.length > 0 && !anchor);
     }
     const nothingStored = shown().length === 0;
@@ -392,7 +393,7 @@ export function mountChat({ getDocText, getPdfKey, getAnalysis, chatComplete, lo
     } else if (target.classList.contains('chat-delete-one')) deleteExchange(row, index);
   });
   examples?.addEventListener('click', (event) => {
-    const choice = event.target.closest('.chip-example');
+    const choice = event.target.closest('.chat-example');
     if (choice) send(choice.textContent);
   });
   anchorBar?.addEventListener('click', (event) => {

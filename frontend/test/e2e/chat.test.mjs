@@ -103,3 +103,20 @@ test('a question sent before the text arrives goes out afterwards', async () => 
   assert.deepEqual((await rows(page))[0], 'How many tables?');
   await page.close();
 });
+
+test('an answer the storage refuses stays on screen with a notice', async () => {
+  const page = await sampleOpen();
+  await settled(page);
+  await page.evaluate(() => {
+    const setItem = Storage.prototype.setItem;
+    Storage.prototype.setItem = function refusing(key, value) {
+      if (key === 'vt_doriv_chat_history_v1') throw new DOMException('full', 'QuotaExceededError');
+      return setItem.call(this, key, value);
+    };
+  });
+  await page.keyboard.press('Control+7');
+  await ask(page, 'How many tables?');
+  await page.waitForFunction(() => document.querySelector('#chatMessages .chat-alert')?.textContent === 'Not saved: the app\'s storage is full');
+  assert.match((await rows(page)).join('|'), /How many tables\?\|The manuscript has 1 table\./);
+  await page.close();
+});

@@ -9,6 +9,7 @@ import { confirmDialog } from './confirm-dialog.js';
 import { html, setHtml } from './html.js';
 import { icon } from './icons.js';
 import { prefersReducedMotion } from './motion.js';
+import { platformText } from './platform.js';
 import { readObject, writeJson } from './storage.js';
 import { collapse } from './text-tools.js';
 
@@ -24,6 +25,8 @@ const NUMBER = /\d+/g;
 const EXAMPLES = ['Summarize the study design.', 'What primary outcomes are reported?', 'What study limitations are mentioned?'];
 const PASSAGE_EXAMPLES = ['Where else is this discussed?', 'Do the results support this?', 'Explain this passage.'];
 const NEED_TOPIC = 'Which phrase should I look for? Select it in the manuscript and choose Ask, or put it in quotation marks: where else is "sample size" discussed?';
+const WAIT_NOTE = 'They come slower than in the chat apps you may know from the web: often half a minute or more, depending on this Mac. The first question takes longest, while the AI model loads; the ones that follow soon after come faster.';
+const FULL_READ_NOTE = 'The model reads every page (on this Mac) before answering. This takes a few minutes.';
 const NOT_SAVED = 'Not saved: the app\'s storage is full';
 
 const plural = (n, one, many) => (n === 1 ? one : many);
@@ -103,7 +106,7 @@ function emptyMarkup(hasText) {
     return html`<div class="chat-empty"><h3>Load a PDF to start chatting</h3><p>Chat uses only the loaded manuscript text — it won’t answer without a PDF.</p></div>`;
   }
   return html`<div class="chat-empty"><h3>Ask about the manuscript</h3><p>Answers come only from this manuscript, and appear only when supporting quotes are verified. The model reads the passages that match your question.</p>
-<p><strong>Expect to wait for answers.</strong> They come slower than in the chat apps you may know from the web: often half a minute or more, depending on this computer. The first question takes longest, while the AI model loads; the ones that follow soon after come faster.</p></div>`;
+<p><strong>Expect to wait for answers.</strong> ${platformText(WAIT_NOTE)}</p></div>`;
 }
 
 function pendingMarkup(p, now) {
@@ -113,7 +116,7 @@ function pendingMarkup(p, now) {
     return html`<div class="chat-row chat-pending"><span class="chat-spinner"></span> Preparing the manuscript text — your question will be sent in a moment…</div>`;
   }
   if (p.kind === 'full') {
-    return html`<div class="chat-row chat-pending"><div><span class="chat-spinner"></span> Reading the whole manuscript… ${elapsed}</div><p>The model reads every page (on this computer) before answering. This takes a few minutes.</p><div class="chat-bar"></div>${draft}</div>`;
+    return html`<div class="chat-row chat-pending"><div><span class="chat-spinner"></span> Reading the whole manuscript… ${elapsed}</div><p>${platformText(FULL_READ_NOTE)}</p><div class="chat-bar"></div>${draft}</div>`;
   }
   const doing = p.draft ? 'Writing, then checking the quotes…' : `Reading ${p.count} matching ${plural(p.count, 'passage', 'passages')}…`;
   return html`<div class="chat-row chat-pending"><div><span class="chat-spinner"></span> ${doing} ${elapsed}</div>${draft}</div>`;

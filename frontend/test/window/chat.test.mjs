@@ -39,11 +39,10 @@ test('a question through chat_stream gets a verified answer; the whole read asks
   assert.match(title, / — “every pupil who takes part is lent”$/);
   const [passages] = await chatRequests(win);
   assert.equal(passages.body.stream, true);
-  assert.equal(passages.body.options?.num_ctx, undefined, 'passage mode keeps the compact context');
 
   await win.click('#chatMessages .chat-full');
   await win.waitFor(() => document.querySelectorAll('#chatMessages .chat-assistant .chat-cite').length === 2,
     { what: 'the whole-manuscript answer' });
   const whole = (await chatRequests(win)).at(-1);
-  assert.ok(whole.body.options?.num_ctx > 0, 'the whole read asks for the full context');
+  assert.ok(whole.body.options.num_ctx > passages.body.options.num_ctx, 'passage mode keeps the compact context window');
 });

@@ -9,18 +9,13 @@ import { realWindowSuite } from '../support/real-window.mjs';
 
 const PDF = path.join(frontendRoot, '../tests/fixtures/short-text.pdf');
 const QUESTION = 'Who is lent a helmet?';
+// One reply serves both modes: passage mode checks the anchor, the whole read (no blocks) the text.
 const ANSWER = {
   answer: 'Every pupil who takes part is lent a helmet [1].',
-  citations: { 1: { passage: 'P1', anchor: 'every pupil who takes part is lent' } },
+  citations: { 1: { passage: 'P1', anchor: 'every pupil who takes part is lent', text: 'every pupil who takes part is lent a helmet' } },
 };
-const WHOLE = { answer: 'Each pupil is lent a helmet [1].', citations: { 1: { text: 'every pupil who takes part is lent a helmet', location: null } } };
 
-const suite = realWindowSuite({
-  chat: [
-    { contains: '<<SECTION_', json: WHOLE, chunk_chars: 12 },
-    { contains: 'USER QUESTION:', json: ANSWER, chunk_chars: 12 },
-  ],
-});
+const suite = realWindowSuite({ chat: [{ contains: 'USER QUESTION:', json: ANSWER, chunk_chars: 12 }] });
 
 const chatRequests = async (win) => (await win.modelRequests())
   .filter((r) => r.path === '/api/chat' && JSON.stringify(r.body).includes('USER QUESTION:'));

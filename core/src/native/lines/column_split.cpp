@@ -214,6 +214,34 @@ std::optional<ColumnSplit> split_beside_block(const SplitContext& ctx) {
   return chosen;
 }
 
+// "[12]" or "12.": a reference list's entry label.
+bool entry_label(std::string_view text) {
+  std::string_view t = util::trim(text);
+  if (t.size() >= 3 && t.front() == '[' && t.back() == ']') t = t.substr(1, t.size() - 2);
+  else if (t.size() >= 2 && t.back() == '.') t.remove_suffix(1);
+  else return false;
+  return !t.empty() && t.size() <= 4 && std::all_of(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// A right column's entry labels hung left of its text can leave the least coverage
+// between label and text; the gutter then lies in the gap left of the labels.
+float past_hanging_labels(const SplitContext& ctx, float at) {
+  std::vector<float> label_x0;
+  for (size_t s = 0; s < ctx.spans.size(); ++s) {
+    const Span& span = ctx.spans[s];
+    if (span.x1 <= at + 0.003f && span.x1 >= at - 0.03f && span.runs.size() == 1 && entry_label(ctx.runs[span.runs[0]]->text))
+      label_x0.push_back(span.x0);
+  }
+  if (label_x0.size() < 3) return at;
+  auto [lo, hi] = std::minmax_element(label_x0.begin(), label_x0.end());
+  if (!(*hi - *lo <= 0.003f)) return at;
+  float left_edge = 0;  // the right edge of the prose left of the labels
+  for (size_t s = 0; s < ctx.spans.size(); ++s)
+    if (ctx.text[s].prose && ctx.spans[s].x1 < *lo - 0.005f) left_edge = std::fmax(left_edge, ctx.spans[s].x1);
+  if (!(*lo - left_edge >= 0.01f)) return at;
+  return (left_edge + *lo) / 2;
+}
+
 }  // namespace
 
 std::vector<Corridor> corridors(std::span<const RunRef> runs) {
@@ -312,6 +340,11 @@ std::optional<ColumnSplit> split_columns(std::span<const RunRef> runs, bool nest
 
   SplitContext ctx = make_context(runs, nested, early_page, debug);
   ctx.wide_left_out = wide_left_out;
+  for (Corridor& c : found) {
+    const float moved = past_hanging_labels(ctx, c.at);
+    if (debug && moved != c.at) diag::line("lines", fmt::format("  gutter {:.4f} moved left of hanging labels to {:.4f}", c.at, moved));
+    c.at = moved;
+  }
 
   // One or two corridors at a time; a split with more columns beats any with fewer.
   std::optional<ColumnSplit> chosen;

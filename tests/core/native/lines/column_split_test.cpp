@@ -249,6 +249,28 @@ TEST(column_split_fallback, AShortStripOfTwoColumnsBelowABlock) {
   }
 }
 
+TEST(column_split_search, AGutterBetweenHangingLabelsAndTheirTextMovesLeftOfTheLabels) {
+  // The labels hang left of the right column's text and the page number crosses the
+  // true gutter, so the least coverage lies between the labels and their text.
+  std::vector<pdf::TextRun> runs{bin_run(10, 190, 0.03f, "a title across the page"), bin_run(10, 190, 0.05f, "a byline across the page"),
+                                 bin_run(97, 101, 0.95f, "72")};
+  for (unsigned i = 0; i < 28; ++i) {
+    const float t = 0.1f + 0.0175f * static_cast<float>(i);
+    runs.push_back(bin_run(25, 96, t, "the left column of prose reads on"));
+    runs.push_back(bin_run(110, 175, t, "the right column of prose reads on"));
+    if (i % 10 == 0) runs.push_back(bin_run(102, 107, t, "[" + std::to_string(26 + i / 10) + "]"));
+  }
+  Page page(runs);
+  ASSERT_EQ(native::lines::corridors(page.refs).front(), (Corridor{14, 0.5425f}));
+  auto split = native::lines::split_columns(page.refs, false, false);
+  ASSERT_TRUE(split);
+  ASSERT_EQ(split->columns.size(), 2u);
+  auto right = Page::texts(split->columns[1]);
+  EXPECT_EQ(std::count(right.begin(), right.end(), "[27]"), 1);
+  EXPECT_EQ(split->columns[0].size(), 28u);
+  EXPECT_EQ(split->columns[1].size(), 31u);
+}
+
 TEST(column_split_debug, ValuesAsADebugPrintWritesThem) {
   namespace d = native::lines::split_debug;
   EXPECT_EQ(d::list(std::vector<float>{0.4975f, 0.5f, 1.0f}), "[0.4975, 0.5, 1.0]");

@@ -327,6 +327,8 @@ class Detector {
       label = two_line_label(page, i, s);
     } else if (s.num) {
       label = numbered_label(page, i, s);
+    } else {
+      label.text = unnumbered_label(label.text);
     }
     references_seen_ = references_seen_ || references_head.test(label.text);
     types::Section sec;

@@ -114,6 +114,15 @@ Label two_line_label(const PageView& page, size_t i, const LineSignals& s) {
           bottom_of(page, i, i + 1)};
 }
 
+std::string unnumbered_label(std::string_view text) {
+  static const util::Regex run_in(R"(^(\p{Lu}[^.?!:]*?\s(\p{L}[\p{L}\p{N}\-]+)\)?[.?!])\s+\p{Lu})");
+  static const util::Regex abbreviation(R"((?i)^(?:vs|al|figs?|eqs?|no|dr|mr|ms|st|spp?|cf|ca|approx|resp)$)");
+  auto m = run_in.search(text);
+  if (!m || abbreviation.test(m->str(text, 2))) return std::string(text);
+  trace::fire("headings.run-in-label");
+  return std::string(util::trim(m->str(text, 1)));
+}
+
 Label numbered_label(const PageView& page, size_t i, const LineSignals& s) {
   static const util::Regex run_in_numbered(R"(^(\s*\d+(?:\.\d+)*\.?\s+\S+\s+[^.?!]*?\p{Ll}[.?!])\s+\p{Lu})");
   static const util::Regex run_in_lower(R"(^(\p{Ll}[\p{L}\-]*(?:\s+\p{Ll}[\p{L}\-]*){0,2}[.?!])\s+\p{Lu})");

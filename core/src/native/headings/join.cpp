@@ -72,6 +72,8 @@ bool wraps_onto(const PageView& page, size_t i, size_t next, std::string_view la
   const std::string_view nt = util::trim(page.lines[next].text);
   if (util::word_count(nt) > kTailWords || !starts_lower(nt) || ends_in(nt, U".:;,")) return false;
   if (page.lines[next].h > 1.1f * page.lines[i].h) return false;
+  // A tail set in the heading's emphasis needs no space below it.
+  if (page.emphasised_line(text::alnum_key(page.lines[i].text)) && page.emphasised_line(text::alnum_key(nt))) return true;
   return !page.same_column(i, next + 1) || page.lines[next + 1].y - page.lines[next].y >= 1.3f * page.p;
 }
 

@@ -139,6 +139,19 @@ TEST(HeadingsNumberedLabel, RunInTextAndWrappedTails) {
   }
 }
 
+TEST(HeadingsNumberedLabel, AnEmphasisedTailJoinsWithoutSpaceBelow) {
+  for (bool bold : {true, false}) {
+    PageBuilder b;
+    b.prose(3).line("2.2 Surgical procedure and", kGap, test::kLeft, 0.7f).line("hemodynamic studies", kSpacing, test::kLeft, 0.3f);
+    b.line("the residents of the homes slept rather better at night.", kSpacing, test::kLeft, test::kRight).prose(3);
+    test::TablePages pages{{1, b.rows()}};
+    const native::headings::BoldLines emphasis{{1, "2.2 Surgical procedure and"}, {1, "hemodynamic studies"}};
+    EXPECT_EQ(labels_of(test::detect(pages, bold ? emphasis : native::headings::BoldLines{})),
+              Labels{bold ? "2.2 Surgical procedure and hemodynamic studies" : "2.2 Surgical procedure and"})
+        << bold;
+  }
+}
+
 TEST(HeadingsUnnumberedLabel, RunInSentenceCutAtItsFirstEnd) {
   const std::pair<const char*, const char*> cases[] = {
       {"Enzyme assay of OkHMGR. Full length", "Enzyme assay of OkHMGR."},

@@ -22,9 +22,10 @@ namespace {
 using toc_vision::is_display;
 using toc_vision::norm;
 
-// The depth of a printed section number whose first part is 1 to 30 ("3" is 1, "3.1" is 2).
+// The depth of a printed section number whose first part is 1 to 30 ("3" is 1, "3.1" is 2,
+// "3.1 |" is 2).
 std::optional<uint8_t> section_depth(std::string_view label) {
-  static const util::Regex SECTION_NO(R"(^\s*(\d{1,2}(?:\.\d{1,2}){0,4})\.?\s+\p{L})");
+  static const util::Regex SECTION_NO(R"(^\s*(\d{1,2}(?:\.\d{1,2}){0,4})\.?\s+(?:\|\s+)?\p{L})");
   const auto m = SECTION_NO.search(label);
   if (!m) return std::nullopt;
   const auto number = m->str(label, 1);

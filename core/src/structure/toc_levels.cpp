@@ -230,7 +230,7 @@ std::optional<ReasonHeading> from_string(std::string_view s, const std::vector<s
 }  // namespace
 
 std::string strip_numbering(std::string_view text) {
-  static const util::Regex number(R"((?i)^\s*(?:\d{1,2}(?:\.\d+)*[.)]?|[ivxlcdm]+[.)])\s+)");
+  static const util::Regex number(R"((?i)^\s*(?:\d{1,2}(?:\.\d+)*[.)]?|[ivxlcdm]+[.)])\s+(?:\|\s+)?)");
   return std::string(util::trim(number.replace_first(util::trim(text), "")));
 }
 

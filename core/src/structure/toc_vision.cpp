@@ -40,7 +40,7 @@ constexpr uint32_t kReferencesReach = 4;
 
 // Characters around a section enumerator: "(1)", "§3", "2.", "a)", "3 –".
 constexpr std::array<std::string_view, 3> kEnumOpeners = {"#", "(", "§"};
-constexpr std::array<std::string_view, 6> kEnumClosers = {")", "-", ".", ":", "–", "—"};
+constexpr std::array<std::string_view, 7> kEnumClosers = {")", "-", ".", ":", "|", "–", "—"};
 
 bool all_ascii_digits(std::string_view s) {
   return !s.empty() && std::ranges::all_of(s, [](char c) { return c >= '0' && c <= '9'; });

@@ -48,6 +48,7 @@ TEST(FinalizeLevels, PrintedNumbersSetLevelsOnlyWhenMoreThanTwoHeadingsAreNumber
       {{"1 Introduction", "2 Methods", "31 Patients"}, {"Introduction", "Methods", "Patients"}, {0, 0, 0}},
       {{"1 Background", "1.1 Aims", "3.2", "2 Methods"}, {"Background", "Aims", "Methods"}, {1, 2, 1}},
       {{"3 Results", "3.1 Sample", "3.1.2.1.1 Deep", "Table 1"}, {"Results", "Sample", "Deep", "Table 1"}, {1, 2, 5, 0}},
+      {{"1 | INTRODUCTION", "2 | METHODS", "2.4 | PCR amplification"}, {"INTRODUCTION", "METHODS", "PCR amplification"}, {1, 1, 2}},
   };
   for (const auto& c : cases) {
     std::vector<types::Section> sections;

@@ -294,12 +294,21 @@ class Detector {
   }
 
   // Structured-abstract subheads are passed over while the abstract lasts.
-  bool abstract_subhead_line(uint32_t page, const LineSignals& s) {
+  // A subhead alone on its line after an abstract whose subheads ran in is the body's.
+  bool abstract_subhead_line(const PageView& page, size_t i, const LineSignals& s) {
     static const util::Regex run_in_label(R"(^\s*\p{Lu}[^:]{2,60}:\s+\S)");
     if (!abstract_zone_ || s.key.starts_with("abstract")) return false;
-    if (page == abstract_page_) {
-      const bool run_in = run_in_label.test(s.t) && util::word_count(s.t.substr(0, s.t.find(':'))) < 7;
-      if (abstract_subhead(s.t) || run_in) return true;
+    auto run_in = [](std::string_view t) {
+      return run_in_label.test(t) && util::word_count(t.substr(0, t.find(':'))) < 7;
+    };
+    if (page.page == abstract_page_) {
+      if (run_in(s.t)) return true;
+      const bool after_run_in = std::any_of(page.lines.begin(), page.lines.begin() + static_cast<std::ptrdiff_t>(i),
+                                            [&](const lines::Line& l) {
+                                              const std::string_view t = util::trim(l.text);
+                                              return run_in(t) && abstract_subhead(t.substr(0, t.find(':')));
+                                            });
+      if (abstract_subhead(s.t) && !after_run_in) return true;
     }
     abstract_zone_ = false;
     return false;
@@ -327,6 +336,8 @@ class Detector {
       label = two_line_label(page, i, s);
     } else if (s.num) {
       label = numbered_label(page, i, s);
+    } else {
+      label.text = unnumbered_label(label.text);
     }
     references_seen_ = references_seen_ || references_head.test(label.text);
     types::Section sec;
@@ -351,7 +362,7 @@ class Detector {
                  : excluded_shape(s.t) || s.words > kMaxWords || util::char_count(s.t) > kMaxChars)
       return;
     if (plain_text(page, i, s) || !verdict(page, i, s, two_line) || false_heading(page, i, s, two_line)) return;
-    if (abstract_subhead_line(page.page, s)) return;
+    if (abstract_subhead_line(page, i, s)) return;
     if (s.imrad && s.key.starts_with("abstract")) mark_abstract(page.page);
     if (last_ && continues_heading(page, i, s, *last_)) {
       join(page.lines[i], i, s.t);

@@ -72,6 +72,8 @@ bool wraps_onto(const PageView& page, size_t i, size_t next, std::string_view la
   const std::string_view nt = util::trim(page.lines[next].text);
   if (util::word_count(nt) > kTailWords || !starts_lower(nt) || ends_in(nt, U".:;,")) return false;
   if (page.lines[next].h > 1.1f * page.lines[i].h) return false;
+  // A tail set in the heading's emphasis needs no space below it.
+  if (page.emphasised_line(text::alnum_key(page.lines[i].text)) && page.emphasised_line(text::alnum_key(nt))) return true;
   return !page.same_column(i, next + 1) || page.lines[next + 1].y - page.lines[next].y >= 1.3f * page.p;
 }
 
@@ -112,6 +114,15 @@ Label two_line_label(const PageView& page, size_t i, const LineSignals& s) {
   const lines::Line& next = page.lines[i + 1];
   return {std::string(s.t) + " " + std::string(util::trim(next.text)), std::fmax(l.x1 - l.x0, next.x1 - l.x0),
           bottom_of(page, i, i + 1)};
+}
+
+std::string unnumbered_label(std::string_view text) {
+  static const util::Regex run_in(R"(^(\p{Lu}[^.?!:]*?\s(\p{L}[\p{L}\p{N}\-]+)\)?[.?!])\s+\p{Lu})");
+  static const util::Regex abbreviation(R"((?i)^(?:vs|al|figs?|eqs?|no|dr|mr|ms|st|spp?|cf|ca|approx|resp)$)");
+  auto m = run_in.search(text);
+  if (!m || abbreviation.test(m->str(text, 2))) return std::string(text);
+  trace::fire("headings.run-in-label");
+  return std::string(util::trim(m->str(text, 1)));
 }
 
 Label numbered_label(const PageView& page, size_t i, const LineSignals& s) {

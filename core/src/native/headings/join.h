@@ -41,5 +41,8 @@ Label two_line_label(const PageView& page, size_t i, const LineSignals& s);
 // A numbered heading: run-in text after it dropped, a run-in phrase or a short tail
 // on the next line taken in.
 Label numbered_label(const PageView& page, size_t i, const LineSignals& s);
+// An unnumbered heading set run-in ("Enzyme assay. The activity was…"): the text up to
+// the first sentence end that follows a word of two letters or more, no abbreviation.
+std::string unnumbered_label(std::string_view text);
 
 }  // namespace vantorel::native::headings

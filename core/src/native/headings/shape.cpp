@@ -86,7 +86,7 @@ bool imrad_word(std::string_view text) {
 
 bool numbered(std::string_view text) {
   static const util::Regex two_digit_lead(R"(^\s*(\d{2})\s)");
-  static const util::Regex head(R"(^\s*(?:\d{1,2}(?:\.\d{1,2}){0,3}\.?|[IVX]{1,5}\.)\s+[A-Z\p{Lu}][^\s]*\s+[\p{L}(])");
+  static const util::Regex head(R"(^\s*(?:\d{1,2}(?:\.\d{1,2}){0,3}[.)]?|[IVX]{1,5}\.|[ivx]{1,4}\))\s+(?:\|\s+)?[A-Z\p{Lu}][^\s]*\s+[\p{L}(])");
   if (auto m = two_digit_lead.search(text)) {
     // A two-digit lead of 31 or more is a line or page number.
     if (auto n = util::digits_u32(m->str(text, 1)); n && *n >= 31) return false;

@@ -105,6 +105,71 @@ std::vector<float> thinned_tops(std::span<const RunRef> runs) {
   return kept;
 }
 
+std::vector<RunRef> runs_of_spans(const SplitContext& ctx, std::span<const size_t> spans) {
+  std::vector<RunRef> out;
+  for (size_t s : spans)
+    for (size_t i : ctx.spans[s].runs) out.push_back(ctx.runs[i]);
+  return out;
+}
+
+// The lines of a strip: its spans grouped by top, top down.
+std::vector<std::vector<size_t>> strip_lines(const SplitContext& ctx, float at) {
+  std::vector<size_t> spans;
+  for (size_t s = 0; s < ctx.spans.size(); ++s)
+    if (ctx.top(s) >= at - 0.001f) spans.push_back(s);
+  std::stable_sort(spans.begin(), spans.end(), [&](size_t a, size_t b) { return util::total_less(ctx.top(a), ctx.top(b)); });
+  std::vector<std::vector<size_t>> lines;
+  for (size_t s : spans) {
+    if (lines.empty() || !(std::fabs(ctx.top(s) - ctx.top(lines.back().front())) <= 0.004f)) lines.emplace_back();
+    lines.back().push_back(s);
+  }
+  return lines;
+}
+
+// A few two-column lines at the foot of a page below a full-width block (a boxed
+// abstract) hold too few runs for the coverage histogram, so the gutter is read
+// from the lines: at least two lines of two prose pieces around one gap, the
+// right pieces starting at one edge, and no line between crossing the gap.
+std::optional<ColumnSplit> split_short_strip(const SplitContext& ctx, float at) {
+  const std::vector<std::vector<size_t>> lines = strip_lines(ctx, at);
+  float gap_lo = 0, gap_hi = 1, right_lo = 1, right_hi = 0;
+  size_t pairs = 0, last = 0;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    const std::vector<size_t>& l = lines[i];
+    if (l.size() != 2 || !ctx.text[l[0]].prose || !ctx.text[l[1]].prose) continue;
+    auto [a, b] = std::minmax(l[0], l[1], [&](size_t x, size_t y) { return ctx.spans[x].x0 < ctx.spans[y].x0; });
+    gap_lo = std::fmax(gap_lo, ctx.spans[a].x1);
+    gap_hi = std::fmin(gap_hi, ctx.spans[b].x0);
+    right_lo = std::fmin(right_lo, ctx.spans[b].x0);
+    right_hi = std::fmax(right_hi, ctx.spans[b].x0);
+    ++pairs;
+    last = i;
+  }
+  const float gutter = (gap_lo + gap_hi) / 2;
+  if (pairs < 2 || !(gap_hi - gap_lo >= 0.01f) || !(right_hi - right_lo <= 0.005f) || gutter < 0.3f || gutter > 0.7f)
+    return std::nullopt;
+  ColumnSplit out;
+  out.columns.resize(2);
+  std::vector<size_t> rest;
+  for (size_t s = 0; s < ctx.spans.size(); ++s)
+    if (ctx.top(s) < at - 0.001f) rest.push_back(s);
+  for (size_t i = 0; i < lines.size(); ++i)
+    for (size_t s : lines[i]) {
+      const Span& span = ctx.spans[s];
+      if (i > last) {
+        rest.push_back(s);
+        continue;
+      }
+      if (span.x0 < gutter && span.x1 > gutter) return std::nullopt;
+      std::vector<RunRef> runs = runs_of_spans(ctx, std::span(&s, 1));
+      auto& column = out.columns[span.x0 < gutter ? 0 : 1];
+      column.insert(column.end(), runs.begin(), runs.end());
+    }
+  out.rest = runs_of_spans(ctx, rest);
+  if (ctx.debug) diag::line("lines", fmt::format("  a short two-column strip below {:.3f}, gutter {:.3f}", at, gutter));
+  return out;
+}
+
 // Two columns beside a full-width block: the widest qualifying gap between tops
 // is the boundary, the block above it tried before the block below.
 std::optional<ColumnSplit> split_beside_block(const SplitContext& ctx) {
@@ -124,8 +189,15 @@ std::optional<ColumnSplit> split_beside_block(const SplitContext& ctx) {
     for (BlockSide::Where where : {BlockSide::block_above, BlockSide::block_below}) {
       bool above = where == BlockSide::block_above;
       std::vector<RunRef> side = runs_where(ctx.runs, [&](RunRef r) { return above ? r->t >= at - 0.001f : r->t < at - 0.001f; });
-      if (side.size() < 12) continue;
       std::optional<ColumnSplit> found;
+      if (side.size() < 12) {
+        if (above && (found = split_short_strip(ctx, at))) {
+          chosen = std::move(found);
+          chosen_gap = d;
+          break;
+        }
+        continue;
+      }
       for (const Corridor& c : corridors(side)) {
         const float gutter[] = {c.at};
         if ((found = split_at_gutters(ctx, gutter, BlockSide{where, at}))) break;
@@ -140,6 +212,34 @@ std::optional<ColumnSplit> split_beside_block(const SplitContext& ctx) {
     }
   }
   return chosen;
+}
+
+// "[12]" or "12.": a reference list's entry label.
+bool entry_label(std::string_view text) {
+  std::string_view t = util::trim(text);
+  if (t.size() >= 3 && t.front() == '[' && t.back() == ']') t = t.substr(1, t.size() - 2);
+  else if (t.size() >= 2 && t.back() == '.') t.remove_suffix(1);
+  else return false;
+  return !t.empty() && t.size() <= 4 && std::all_of(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// A right column's entry labels hung left of its text can leave the least coverage
+// between label and text; the gutter then lies in the gap left of the labels.
+float past_hanging_labels(const SplitContext& ctx, float at) {
+  std::vector<float> label_x0;
+  for (size_t s = 0; s < ctx.spans.size(); ++s) {
+    const Span& span = ctx.spans[s];
+    if (span.x1 <= at + 0.003f && span.x1 >= at - 0.03f && span.runs.size() == 1 && entry_label(ctx.runs[span.runs[0]]->text))
+      label_x0.push_back(span.x0);
+  }
+  if (label_x0.size() < 3) return at;
+  auto [lo, hi] = std::minmax_element(label_x0.begin(), label_x0.end());
+  if (!(*hi - *lo <= 0.003f)) return at;
+  float left_edge = 0;  // the right edge of the prose left of the labels
+  for (size_t s = 0; s < ctx.spans.size(); ++s)
+    if (ctx.text[s].prose && ctx.spans[s].x1 < *lo - 0.005f) left_edge = std::fmax(left_edge, ctx.spans[s].x1);
+  if (!(*lo - left_edge >= 0.01f)) return at;
+  return (left_edge + *lo) / 2;
 }
 
 }  // namespace
@@ -240,6 +340,11 @@ std::optional<ColumnSplit> split_columns(std::span<const RunRef> runs, bool nest
 
   SplitContext ctx = make_context(runs, nested, early_page, debug);
   ctx.wide_left_out = wide_left_out;
+  for (Corridor& c : found) {
+    const float moved = past_hanging_labels(ctx, c.at);
+    if (debug && moved != c.at) diag::line("lines", fmt::format("  gutter {:.4f} moved left of hanging labels to {:.4f}", c.at, moved));
+    c.at = moved;
+  }
 
   // One or two corridors at a time; a split with more columns beats any with fewer.
   std::optional<ColumnSplit> chosen;

@@ -41,6 +41,19 @@ TEST(HeadingsAbstract, HeadsBeforeTheAbstractGoAndItsSubheadsAreSkipped) {
   EXPECT_EQ(labels_of(found), (Labels{"Abstract", "1 Introduction", "Background:"}));
 }
 
+TEST(HeadingsAbstract, ASubheadAloneAfterRunInSubheadsIsTheBodys) {
+  PageBuilder p1;
+  p1.line("Abstract", 0)
+      .line("Background: the residents of the homes slept rather better at night.", kGap)
+      .prose(2)
+      .line("Methods: the residents of the homes were asked how they slept.", kGap)
+      .prose(2)
+      .line("Background", kGap)
+      .prose(3);
+  test::TablePages pages{{1, p1.rows()}};
+  EXPECT_EQ(labels_of(test::detect(pages, {{1, "Abstract"}, {1, "Background"}})), (Labels{"Abstract", "Background"}));
+}
+
 TEST(HeadingsAbstract, AnAbstractWordInsideAHeadingIsNoMark) {
   PageBuilder p1;
   p1.line("Sleep in care homes", 0).prose(3).line("Abstracts of the trial group", kGap).prose(3);

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "native/headings/find.h"
+#include "native/headings/join.h"
 #include "page_builder.h"
 
 namespace {
@@ -136,6 +137,32 @@ TEST(HeadingsNumberedLabel, RunInTextAndWrappedTails) {
     test::TablePages pages{{1, b.rows()}};
     EXPECT_EQ(labels_of(test::detect(pages)), c.want) << c.name;
   }
+}
+
+TEST(HeadingsNumberedLabel, AnEmphasisedTailJoinsWithoutSpaceBelow) {
+  for (bool bold : {true, false}) {
+    PageBuilder b;
+    b.prose(3).line("2.2 Surgical procedure and", kGap, test::kLeft, 0.7f).line("hemodynamic studies", kSpacing, test::kLeft, 0.3f);
+    b.line("the residents of the homes slept rather better at night.", kSpacing, test::kLeft, test::kRight).prose(3);
+    test::TablePages pages{{1, b.rows()}};
+    const native::headings::BoldLines emphasis{{1, "2.2 Surgical procedure and"}, {1, "hemodynamic studies"}};
+    EXPECT_EQ(labels_of(test::detect(pages, bold ? emphasis : native::headings::BoldLines{})),
+              Labels{bold ? "2.2 Surgical procedure and hemodynamic studies" : "2.2 Surgical procedure and"})
+        << bold;
+  }
+}
+
+TEST(HeadingsUnnumberedLabel, RunInSentenceCutAtItsFirstEnd) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"Enzyme assay of OkHMGR. Full length", "Enzyme assay of OkHMGR."},
+      {"Why sleep? The residents were asked", "Why sleep?"},
+      {"Growth of E. coli strains", "Growth of E. coli strains"},  // a one-letter word before the point
+      {"Control vs. Treated homes", "Control vs. Treated homes"},  // an abbreviation
+      {"Sleep and Mood. sleep was scored", "Sleep and Mood. sleep was scored"},  // no capital after it
+      {"Discussion", "Discussion"},
+  };
+  for (const auto& [text, want] : cases) EXPECT_EQ(native::headings::unnumbered_label(text), want) << text;
+
 }
 
 TEST(HeadingsListItem, NumberedAndLetteredListsAndWrappedNumbers) {

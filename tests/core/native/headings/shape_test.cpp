@@ -28,6 +28,12 @@ TEST(HeadingsNumbered, SectionNumberCapitalisedWordAndASecondWord) {
       {"IV Results and discussion", false},  // a Roman number needs its full stop
       {"2.1 study design", false},
       {"Introduction", false},
+      {"1) Surgical procedure and studies", true},
+      {"iii) Left ventricular pressure", true},
+      {"2.4 | PCR amplification of genes", true},
+      {"1 | INTRODUCTION TO IT", true},
+      {"IV) Results and discussion", false},  // a capital Roman number takes a full stop
+      {"2.4 || PCR amplification", false},
   };
   for (const auto& c : cases) EXPECT_EQ(numbered(c.text), c.want) << c.text;
 }

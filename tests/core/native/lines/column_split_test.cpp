@@ -204,24 +204,71 @@ TEST(column_split_fallback, TwoColumnsBesideAFullWidthBlock) {
   }
 }
 
-TEST(column_split_fallback, NeedsFourDistinctTopsAndTwelveRunsASide) {
+TEST(column_split_fallback, NeedsFourDistinctTops) {
   // Three distinct tops (within 0.004): no fallback at all.
   std::vector<pdf::TextRun> runs;
   for (size_t i = 0; i < 30; ++i)
     runs.push_back(bin_run(25, 175, 0.1f + 0.1f * static_cast<float>(i % 3) + 0.001f * static_cast<float>(i / 3 % 3), "full width"));
   Page flat(runs);
   EXPECT_FALSE(native::lines::split_columns(flat.refs, false, false));
+}
 
-  // Beside a block, but the columns hold 5 lines each: a side of 10 runs is not tried.
-  std::vector<pdf::TextRun> page_runs;
-  for (size_t i = 0; i < 20; ++i) page_runs.push_back(bin_run(25, 175, 0.06f + 0.0175f * static_cast<float>(i), "block"));
-  for (size_t i = 0; i < 5; ++i) {
-    page_runs.push_back(bin_run(25, 94, 0.5f + 0.0175f * static_cast<float>(i), "the left column of prose reads on"));
-    page_runs.push_back(bin_run(106, 175, 0.5f + 0.0175f * static_cast<float>(i), "the right column of prose reads on"));
+// A full-width block of 20 lines over a strip of `lines` lines at the page's foot,
+// each a left and a right piece of prose; `right_from(i)` is the first bin of line i's right piece.
+std::vector<pdf::TextRun> block_over_strip(size_t lines, auto&& right_from) {
+  std::vector<pdf::TextRun> runs;
+  for (size_t i = 0; i < 20; ++i) runs.push_back(bin_run(25, 175, 0.06f + 0.0175f * static_cast<float>(i), "block"));
+  runs.push_back(bin_run(25, 50, 0.5f, "Background"));
+  for (size_t i = 0; i < lines; ++i) {
+    const float t = 0.5f + 0.0175f * static_cast<float>(i);
+    if (i > 0) runs.push_back(bin_run(25, 94, t, "the left column of prose reads on"));
+    runs.push_back(bin_run(right_from(i), 175, t, "the right column of prose reads on"));
   }
-  Page small(page_runs);
-  auto debug = test::debug_lines([&] { EXPECT_FALSE(native::lines::split_columns(small.refs, false, false)); });
-  EXPECT_EQ(debug, std::vector<std::string>{"[lines] 30 runs, corridors []"});
+  runs.push_back(bin_run(150, 175, 0.95f, "Page 1 of 12"));
+  return runs;
+}
+
+TEST(column_split_fallback, AShortStripOfTwoColumnsBelowABlock) {
+  // Too few runs below the block for the histogram: the gutter is read from the strip's lines.
+  Page strip(block_over_strip(3, [](size_t) { return 106u; }));
+  auto split = native::lines::split_columns(strip.refs, false, false);
+  ASSERT_TRUE(split);
+  ASSERT_EQ(split->columns.size(), 2u);
+  EXPECT_EQ(Page::texts(split->columns[0]),
+            (std::vector<std::string>{"Background", "the left column of prose reads on", "the left column of prose reads on"}));
+  EXPECT_EQ(split->columns[1].size(), 3u);
+  EXPECT_EQ(split->rest.size(), 21u);  // the block and the page number
+  EXPECT_EQ(Page::texts(split->rest).back(), "Page 1 of 12");
+
+  // Right pieces that start at different edges, or a single paired line, are no columns.
+  Page ragged(block_over_strip(4, [](size_t i) { return 104u + 2 * static_cast<unsigned>(i % 2); }));
+  Page one_pair(block_over_strip(2, [](size_t) { return 106u; }));
+  for (const Page* page : {&ragged, &one_pair}) {
+    auto debug = test::debug_lines([&] { EXPECT_FALSE(native::lines::split_columns(page->refs, false, false)); });
+    EXPECT_EQ(std::count_if(debug.begin(), debug.end(), [](const std::string& l) { return l.find("short two-column strip") != std::string::npos; }), 0);
+  }
+}
+
+TEST(column_split_search, AGutterBetweenHangingLabelsAndTheirTextMovesLeftOfTheLabels) {
+  // The labels hang left of the right column's text and the page number crosses the
+  // true gutter, so the least coverage lies between the labels and their text.
+  std::vector<pdf::TextRun> runs{bin_run(10, 190, 0.03f, "a title across the page"), bin_run(10, 190, 0.05f, "a byline across the page"),
+                                 bin_run(97, 101, 0.95f, "72")};
+  for (unsigned i = 0; i < 28; ++i) {
+    const float t = 0.1f + 0.0175f * static_cast<float>(i);
+    runs.push_back(bin_run(25, 96, t, "the left column of prose reads on"));
+    runs.push_back(bin_run(110, 175, t, "the right column of prose reads on"));
+    if (i % 10 == 0) runs.push_back(bin_run(102, 107, t, "[" + std::to_string(26 + i / 10) + "]"));
+  }
+  Page page(runs);
+  ASSERT_EQ(native::lines::corridors(page.refs).front(), (Corridor{14, 0.5425f}));
+  auto split = native::lines::split_columns(page.refs, false, false);
+  ASSERT_TRUE(split);
+  ASSERT_EQ(split->columns.size(), 2u);
+  auto right = Page::texts(split->columns[1]);
+  EXPECT_EQ(std::count(right.begin(), right.end(), "[27]"), 1);
+  EXPECT_EQ(split->columns[0].size(), 28u);
+  EXPECT_EQ(split->columns[1].size(), 31u);
 }
 
 TEST(column_split_debug, ValuesAsADebugPrintWritesThem) {

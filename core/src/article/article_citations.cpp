@@ -410,21 +410,6 @@ class Utf16Cursor {
   uint32_t units_ = 0;
 };
 
-// The spans of the chosen family, the longer first at equal starts, without overlaps.
-void append_citations(std::vector<ArticleCitation>& out, const Block& block, std::vector<Span> spans, bool numbered) {
-  std::erase_if(spans, [&](const Span& s) { return numbered_form(s.form) != numbered; });
-  std::ranges::stable_sort(spans, [](const Span& a, const Span& b) { return a.start != b.start ? a.start < b.start : a.end > b.end; });
-  Utf16Cursor units(block.text);
-  size_t last_end = 0;
-  for (Span& s : spans) {
-    if (s.start < last_end) continue;
-    last_end = s.end;
-    const uint32_t start = units.at(s.start);
-    out.push_back({block.id, start, units.at(s.end), std::string(block.text.substr(s.start, s.end - s.start)),
-                   std::move(s.form), std::move(s.refs), std::move(s.lead)});
-  }
-}
-
 }  // namespace
 
 Keys Keys::of(const bib::Bibliography& bibliography, const std::set<uint32_t>& known) {
@@ -502,7 +487,27 @@ std::vector<ArticleCitation> locate(const article::Article& article, const parse
   }
 
   std::vector<ArticleCitation> out;
-  for (size_t i = 0; i < blocks.size(); ++i) append_citations(out, blocks[i], std::move(spans[i]), numbered >= author_year);
+  for (size_t i = 0; i < blocks.size(); ++i) {
+    auto kept = kept_citations(blocks[i].id, blocks[i].text, std::move(spans[i]), numbered >= author_year);
+    out.insert(out.end(), std::make_move_iterator(kept.begin()), std::make_move_iterator(kept.end()));
+  }
+  return out;
+}
+
+std::vector<ArticleCitation> kept_citations(std::string_view block, std::string_view text, std::vector<Span> spans,
+                                            bool numbered) {
+  std::vector<ArticleCitation> out;
+  std::erase_if(spans, [&](const Span& s) { return numbered_form(s.form) != numbered; });
+  std::ranges::stable_sort(spans, [](const Span& a, const Span& b) { return a.start != b.start ? a.start < b.start : a.end > b.end; });
+  Utf16Cursor units(text);
+  size_t last_end = 0;
+  for (Span& s : spans) {
+    if (s.start < last_end) continue;
+    last_end = s.end;
+    const uint32_t start = units.at(s.start);
+    out.push_back({std::string(block), start, units.at(s.end), std::string(text.substr(s.start, s.end - s.start)),
+                   std::move(s.form), std::move(s.refs), std::move(s.lead)});
+  }
   return out;
 }
 

@@ -65,6 +65,11 @@ struct Keys {
 std::vector<ArticleCitation> locate(const article::Article& article, const parsed::Parsed& parsed,
                                     const std::set<uint32_t>& reference_numbers, const pages::Runs& runs);
 
+// The spans of one block's chosen family (numbered or author-year) as its citations: by start,
+// the longer first at equal starts, a span overlapping a kept one dropped; offsets in UTF-16.
+std::vector<ArticleCitation> kept_citations(std::string_view block, std::string_view text, std::vector<Span> spans,
+                                            bool numbered);
+
 Json to_json(const ArticleCitation& c);
 
 // The numbers of a citation list such as "1, 3–5" (ranges of up to 61 numbers expanded, a

@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include "fixtures.h"
+#include "inspect_tool.h"
 #include "run_support.h"
 
 namespace vantorel::analysis {
@@ -23,6 +25,14 @@ TEST(ReadingViewRun, TheArticleEventCarriesTheTwoColumnArticle) {
   EXPECT_NE(std::ranges::find(heads, "4 Discussion"), heads.end());
   EXPECT_EQ(a["typesetting"]["columnedPages"], 4);
   EXPECT_GT(a["typesetting"]["paragraphs"].get<int>(), 0);
+
+  // The citations are those `vt-inspect article` locates in the same reading view.
+  ASSERT_FALSE(a.value("citations", Json::array()).empty());
+  if (!test::inspect_available()) return;
+  const auto printed = test::run_inspect("article " + test::fixture_path("article-2col.pdf"));
+  const auto inspected = util::parse_json(printed.text);
+  ASSERT_TRUE(inspected) << printed.text;
+  EXPECT_EQ(a["citations"], (*inspected)["citations"]);
 }
 
 }  // namespace

@@ -3,7 +3,6 @@
 
 #include <string>
 
-#include "fixtures.h"
 #include "inspect_tool.h"
 #include "run_support.h"
 
@@ -29,10 +28,7 @@ TEST(ReadingViewRun, TheArticleEventCarriesTheTwoColumnArticle) {
   // The citations are those `vt-inspect article` locates in the same reading view.
   ASSERT_FALSE(a.value("citations", Json::array()).empty());
   if (!test::inspect_available()) return;
-  const auto printed = test::run_inspect("article " + test::fixture_path("article-2col.pdf"));
-  const auto inspected = util::parse_json(printed.text);
-  ASSERT_TRUE(inspected) << printed.text;
-  EXPECT_EQ(a["citations"], (*inspected)["citations"]);
+  EXPECT_EQ(a["citations"], test::inspect_json("article", "article-2col.pdf")["citations"]);
 }
 
 }  // namespace

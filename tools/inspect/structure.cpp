@@ -2,8 +2,8 @@
 // vt-inspect structure FILE [--before-final]: the structure record built from it, its
 // sections finalized as the run sends them when no model changes them (the record as
 // first built with --before-final), and
-// vt-inspect article FILE: the reading view assembled from it (aspects still in page
-// fractions, no citations); each as one line of JSON, read from the pages as the
+// vt-inspect article FILE: the reading view assembled from it, with the citations the run
+// locates in it (aspects still in page fractions); each as one line of JSON, read from the pages as the
 // analysis run receives them. ARTICLE_DEBUG=PAGE shows the reading view's line decisions.
 #include <algorithm>
 #include <cstdio>
@@ -16,6 +16,7 @@
 #include "native/structure.h"
 #include "page_images.h"
 #include "pdf/signals.h"
+#include "run/analysis_steps.h"
 #include "structure/structure.h"
 #include "util/json.h"
 
@@ -55,7 +56,11 @@ int structure_main(std::vector<std::string> args) {
 
 int article_main(const std::vector<std::string>& args) {
   return print_reading(args, "article", [](const auto& input, const auto& texts, const auto& runs) {
-    return article::to_json(native::article::build_inner(input, texts, runs));
+    auto article = native::article::build_inner(input, texts, runs);
+    const auto doc = structure::build_from(input, texts, runs);
+    article.citations = article_citations::locate(article, input.parsed,
+                                                  analysis::reference_numbers(doc.crosscheck.references), runs);
+    return article::to_json(article);
   });
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // In-text citations located in the paragraphs of the reading view and tied to the
 // numbers of the reference entries they cite.
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <set>
@@ -13,6 +14,9 @@
 
 namespace vantorel::article {
 struct Article;
+}
+namespace vantorel::bib {
+struct Bibliography;
 }
 namespace vantorel::parsed {
 struct Parsed;
@@ -30,10 +34,41 @@ struct ArticleCitation {
   std::string lead;
 };
 
+// A candidate citation while the paragraphs are read: byte offsets into its block's text.
+struct Span {
+  std::vector<uint32_t> refs;
+  std::string lead;
+  std::string form;
+  size_t start = 0;
+  size_t end = 0;
+};
+
+// The linking keys of the reference entries whose numbers are known, in list order.
+struct Keys {
+  struct Key {
+    uint32_t number = 0;  // from 1
+    std::string first;    // the folded first-author surname, empty when there is none
+    std::optional<uint32_t> year;
+    std::vector<std::string> names;  // the folded names of an author part kept whole
+    std::string text;                // the entry's text as stored
+  };
+  std::vector<Key> keys;
+
+  static Keys of(const bib::Bibliography& bibliography, const std::set<uint32_t>& known);
+  // The one entry an author-year citation with these names ("Smith and Jones", "Lee et al.")
+  // and this year ("2019", "2019a") points to.
+  std::optional<uint32_t> link(std::string_view names, std::string_view year) const;
+};
+
 // The citations of the reading view's blocks, by block and then by start. Only numbers in
 // `reference_numbers` (the entries of the reference list) count as known.
 std::vector<ArticleCitation> locate(const article::Article& article, const parsed::Parsed& parsed,
                                     const std::set<uint32_t>& reference_numbers, const pages::Runs& runs);
+
+// The spans of one block's chosen family (numbered or author-year) as its citations: by start,
+// the longer first at equal starts, a span overlapping a kept one dropped; offsets in UTF-16.
+std::vector<ArticleCitation> kept_citations(std::string_view block, std::string_view text, std::vector<Span> spans,
+                                            bool numbered);
 
 Json to_json(const ArticleCitation& c);
 

@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "fixtures.h"
 #include "inspect_tool.h"
 #include "util/json.h"
 
@@ -13,11 +12,7 @@ namespace vantorel {
 namespace {
 
 Json references_of(const std::string& fixture) {
-  const auto out = test::run_inspect("structure " + test::fixture_path(fixture));
-  EXPECT_EQ(out.status, 0) << out.text;
-  auto j = util::parse_json(out.text);
-  EXPECT_TRUE(j) << out.text;
-  return j ? (*j)["crosscheck"]["references"] : Json();
+  return test::inspect_json("structure", fixture)["crosscheck"]["references"];
 }
 
 std::vector<uint32_t> cited_counts(const Json& refs) {

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "inspect_tool.h"
 #include "run_support.h"
 
 namespace vantorel::analysis {
@@ -23,6 +24,11 @@ TEST(ReadingViewRun, TheArticleEventCarriesTheTwoColumnArticle) {
   EXPECT_NE(std::ranges::find(heads, "4 Discussion"), heads.end());
   EXPECT_EQ(a["typesetting"]["columnedPages"], 4);
   EXPECT_GT(a["typesetting"]["paragraphs"].get<int>(), 0);
+
+  // The citations are those `vt-inspect article` locates in the same reading view.
+  ASSERT_FALSE(a.value("citations", Json::array()).empty());
+  if (!test::inspect_available()) return;
+  EXPECT_EQ(a["citations"], test::inspect_json("article", "article-2col.pdf")["citations"]);
 }
 
 }  // namespace

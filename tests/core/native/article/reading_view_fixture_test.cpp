@@ -4,7 +4,6 @@
 #include <string>
 #include <vector>
 
-#include "fixtures.h"
 #include "inspect_tool.h"
 #include "util/json.h"
 
@@ -12,13 +11,7 @@ namespace {
 
 using namespace vantorel;
 
-Json article_of(const std::string& fixture) {
-  const auto out = test::run_inspect("article " + test::fixture_path(fixture));
-  EXPECT_EQ(out.status, 0) << out.text;
-  auto json = util::parse_json(out.text);
-  EXPECT_TRUE(json) << out.text;
-  return json ? *json : Json::object();
-}
+Json article_of(const std::string& fixture) { return test::inspect_json("article", fixture); }
 
 std::vector<std::string> paragraphs_of(const Json& article) {
   std::vector<std::string> out;

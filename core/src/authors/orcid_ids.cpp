@@ -1,11 +1,14 @@
 // Candidates: iDs written in the page text or carried by links, with the text
-// around each. Tying them to authors is still a stand-in: no iD is set yet.
+// around each; the model's answer for them, kept where the text rules agree.
 #include "authors/orcid_ids.h"
 
 #include <algorithm>
 #include <compare>
 
+#include "registries/names.h"
+#include "registries/openalex.h"
 #include "registries/orcid.h"
+#include "util/numbers.h"
 #include "util/regex.h"
 #include "util/unicode.h"
 
@@ -76,6 +79,139 @@ std::vector<Candidate> link_candidates(const std::vector<pdf::OrcidLink>& links,
   return out;
 }
 
-void apply(const llm::VlmConfig&, authors::AuthorUsage&, const std::vector<Candidate>&) {}
+namespace {
+
+std::string one_line(std::string_view text) {
+  static const util::Regex line_break("\r\n|\r|\n");
+  return line_break.replace_all(text, " / ");
+}
+
+std::optional<size_t> author_number(std::string_view text) {
+  auto n = util::parse_u32(util::trim(text));
+  if (!n || *n == 0) return std::nullopt;
+  return *n - 1;
+}
+
+// The one author the predicate holds for.
+template <class Pred>
+std::optional<size_t> only(const Names& names, Pred pred, bool& none) {
+  std::optional<size_t> found;
+  size_t count = 0;
+  for (size_t i = 0; i < names.size(); ++i)
+    if (pred(names[i])) found = i, ++count;
+  none = count == 0;
+  return count == 1 ? found : std::nullopt;
+}
+
+std::optional<size_t> author_index(const Json& author, const Names& names) {
+  if (author.is_number_integer() || author.is_number_unsigned()) {
+    if (author.is_number_unsigned() || author.get<int64_t>() >= 1)
+      if (auto n = author.get<uint64_t>(); n >= 1) return static_cast<size_t>(n - 1);
+    return std::nullopt;
+  }
+  if (author.is_number_float()) {
+    double v = author.get<double>();
+    if (v >= 1 && v == static_cast<double>(static_cast<uint64_t>(v))) return static_cast<size_t>(v) - 1;
+    return std::nullopt;
+  }
+  if (!author.is_string()) return std::nullopt;
+  const auto& text = author.get_ref<const std::string&>();
+  if (auto n = author_number(text)) return n;
+  const auto wanted = openalex::normalize_name(text);
+  bool none = false;
+  auto same = only(names, [&](const std::string& n) { return openalex::normalize_name(n) == wanted; }, none);
+  if (!none) return same;
+  return only(names, [&](const std::string& n) { return openalex::names_agree(text, n); }, none);
+}
+
+// (iD text, author value) items of either reply shape.
+std::vector<std::pair<std::string, Json>> reply_items(const Json& reply, const std::vector<Candidate>& candidates) {
+  std::vector<std::pair<std::string, Json>> out;
+  if (!reply.is_object()) return out;
+  auto list = reply.find("orcids");
+  if (list == reply.end()) {
+    static constexpr std::string_view kBrackets[] = {"[", "]"};
+    for (const auto& [key, value] : reply.items()) {
+      auto k = util::parse_u32(util::trim_pieces(util::trim(key), kBrackets));
+      if (k && *k >= 1 && *k <= candidates.size()) out.emplace_back(candidates[*k - 1].orcid, value);
+    }
+    return out;
+  }
+  if (!list->is_array()) return {};
+  for (const auto& item : *list) {
+    if (!item.is_object() || !item.contains("orcid") || !item["orcid"].is_string()) return {};
+    out.emplace_back(item["orcid"].get<std::string>(), item.value("author", Json()));
+  }
+  return out;
+}
+
+Names names_of(const authors::AuthorUsage& card) {
+  Names out;
+  for (const auto& a : card.authors) out.push_back(a.name);
+  return out;
+}
+
+}  // namespace
+
+std::string prompt(const Names& names, const std::vector<Candidate>& candidates) {
+  std::string out = "A manuscript's authors, numbered:\n";
+  for (size_t i = 0; i < names.size(); ++i) out += std::to_string(i + 1) + ". " + names[i] + "\n";
+  out +=
+      "\nORCID iDs printed in the manuscript, each with the text around it ([THE iD] marks where it stands; \" / \" "
+      "is a line break):\n";
+  for (const auto& c : candidates)
+    out += "- " + c.orcid + " (page " + std::to_string(c.page) + "): …" + one_line(c.before) + " [THE iD] " +
+           one_line(c.after) + "…\n";
+  out +=
+      "\nFor each iD, say which author it belongs to: the author whose name the text ties it to — the name just "
+      "before it, or in a list of names and iDs, the name it is paired with. If the text does not tie it to one of "
+      "these authors, answer null. Do not guess from order alone.\n"
+      "Answer JSON: {\"orcids\":[{\"orcid\":\"0000-0000-0000-0000\",\"author\":\"the author's name, as in the "
+      "list\"}]} with one entry per iD, \"author\" null when no author is tied to it.";
+  return out;
+}
+
+Pairs parse_reply(const Json& reply, const Names& names, const std::vector<Candidate>& candidates) {
+  Pairs out;
+  for (const auto& [orcid, author] : reply_items(reply, candidates)) {
+    if (author.is_null()) continue;
+    auto index = author_index(author, names);
+    auto id = openalex::normalize_orcid(orcid);
+    if (index && id) out.emplace_back(std::move(*id), *index);
+  }
+  return out;
+}
+
+std::vector<std::optional<std::string>> ground(const Names& names, const std::vector<Candidate>& candidates,
+                                               const Pairs& pairs) {
+  Pairs kept;
+  for (const auto& [id, index] : pairs) {
+    if (index >= names.size()) continue;
+    auto c = std::ranges::find(candidates, id, &Candidate::orcid);
+    if (c != candidates.end() && tied_author(names, *c) == index) kept.emplace_back(id, index);
+  }
+  std::ranges::sort(kept);
+  kept.erase(std::unique(kept.begin(), kept.end()), kept.end());
+  std::vector<std::optional<std::string>> out(names.size());
+  for (const auto& [id, index] : kept) {
+    const auto same_id = std::ranges::count(kept, id, &Pairs::value_type::first);
+    const auto same_author = std::ranges::count(kept, index, &Pairs::value_type::second);
+    if (same_id == 1 && same_author == 1) out[index] = id;
+  }
+  return out;
+}
+
+void assign(authors::AuthorUsage& card, const std::vector<Candidate>& candidates, const Json& reply) {
+  const auto names = names_of(card);
+  const auto ids = ground(names, candidates, parse_reply(reply, names, candidates));
+  for (size_t i = 0; i < card.authors.size(); ++i) card.authors[i].orcid = ids[i];
+}
+
+void apply(const llm::VlmConfig& cfg, authors::AuthorUsage& card, const std::vector<Candidate>& candidates) {
+  if (candidates.empty() || card.authors.empty()) return;
+  auto reply = llm::text_json(cfg, prompt(names_of(card), candidates));
+  if (!reply) return;
+  assign(card, candidates, *reply);
+}
 
 }  // namespace vantorel::orcid_ids

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 
+#include "util/numbers.h"
 #include "util/unicode.h"
 
 namespace vantorel::reference_fields {
@@ -62,13 +63,7 @@ std::optional<uint32_t> entry_number(const Json& n) {
     return std::nullopt;
   }
   if (!n.is_string()) return std::nullopt;
-  auto t = util::trim(n.get_ref<const std::string&>());
-  if (t.starts_with('+')) t.remove_prefix(1);
-  if (t.empty() || t.size() > 10 || !std::ranges::all_of(t, [](char c) { return c >= '0' && c <= '9'; }))
-    return std::nullopt;
-  auto v = std::stoull(std::string(t));
-  if (v > UINT32_MAX) return std::nullopt;
-  return static_cast<uint32_t>(v);
+  return util::parse_u32(util::trim(n.get_ref<const std::string&>()));
 }
 
 std::string trimmed_text(const Json& j) {

@@ -36,6 +36,13 @@ registry::Endpoints closed_endpoints() {
   return registry::Endpoints{base, base, base, base, base, base};
 }
 
+// The model client's server address for a scope.
+struct ModelAt {
+  explicit ModelAt(const std::string& url) : saved(llm::server_url_setting().value_or("")) { llm::set_server_url(url); }
+  ~ModelAt() { llm::set_server_url(saved); }
+  std::string saved;
+};
+
 TEST(registry_commands, RorAnswersOneElementPerTextAndNothingForNone) {
   host::Host host;
   test::FakeTiming timing;
@@ -100,10 +107,20 @@ TEST(registry_commands, AuthorLookUpsMatchListsByPositionAndMissingListsAreEmpty
 }
 
 TEST(registry_commands, ReferenceFieldsAnswerEveryEntryInOrder) {
+  // The model reads entry 12 and leaves entry 3 out.
+  test::ModelStandin model(json{
+      {"models", {"gemma4:12b"}},
+      {"default",
+       {{"json", {{"refs", json::array({json{{"n", "12"}, {"type", "article"}, {"authors", json::array({json::array({"Smith", "J"})})},
+                                           {"year", "2020"}, {"title", "Trials"}, {"container", "Lancet"},
+                                           {"volume", "1"}, {"pages", "2"}}})}}}}}});
+  ModelAt at(model.url());
   host::Host host;
   auto answer = call_ok(host, "read_reference_fields",
                         Json{{"entries", {{12, "Smith J. Trials. Lancet. 2020;1:2."}, {3, "Doe A. Notes. 2019."}}}});
-  EXPECT_EQ(answer, (Json{{{"number", 12}, {"reason", "not read"}}, {{"number", 3}, {"reason", "not read"}}}));
+  ASSERT_EQ(answer.size(), 2u);
+  EXPECT_EQ(answer[0]["fields"]["title"], "Trials");
+  EXPECT_EQ(answer[1], (Json{{"number", 3}, {"reason", "not read"}}));
   EXPECT_EQ(call_ok(host, "read_reference_fields", Json{{"entries", Json::array()}}), Json::array());
 }
 
@@ -161,13 +178,6 @@ TEST(registry_commands, OnlineServicesFollowsTheAllowanceClock) {
   for (const auto& s : standin.seen("/openalex/works")) EXPECT_EQ(s.param("api_key"), "oa-key");
   for (const auto& s : standin.seen("/crossref")) EXPECT_FALSE(s.has_param("api_key"));
 }
-
-// The model client's server address for a scope.
-struct ModelAt {
-  explicit ModelAt(const std::string& url) : saved(llm::server_url_setting().value_or("")) { llm::set_server_url(url); }
-  ~ModelAt() { llm::set_server_url(saved); }
-  std::string saved;
-};
 
 TEST(registry_commands, SimilarPublicationsRankWhatTheRegistriesFound) {
   host::Host host;

@@ -3,6 +3,7 @@
 #include <dlfcn.h>
 #include <fmt/format.h>
 
+#include <atomic>
 #include <filesystem>
 
 #include "util/diag.h"
@@ -133,8 +134,15 @@ Document::~Document() {
   if (doc_) api_->FPDF_CloseDocument(doc_);
 }
 
+namespace {
+std::atomic<uint64_t> g_loads{0};
+}  // namespace
+
+uint64_t Document::loads() { return g_loads.load(); }
+
 Result<Document> Document::open(const Binding& binding, ByteView bytes) {
   const Api& api = binding.api();
+  ++g_loads;
   static const uint8_t kNone = 0;
   const void* data = bytes.empty() ? &kNone : bytes.data();
   fpdf::Doc doc = api.FPDF_LoadMemDocument64(data, bytes.size(), nullptr);

@@ -145,6 +145,8 @@ class Document {
  public:
   // The bytes are not copied: they must outlive the document. The error text is the engine's.
   [[nodiscard]] static Result<Document> open(const Binding& binding, ByteView bytes);
+  // How many times this process has asked the engine to load a document.
+  static uint64_t loads();
   Document(Document&& other) noexcept;
   Document& operator=(Document&&) = delete;
   ~Document();

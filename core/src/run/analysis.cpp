@@ -50,6 +50,7 @@ constexpr uint32_t kOrcidPages = 12;
 // What every stage of one run reads.
 struct Context {
   pdf::ByteView pdf;
+  const pdf::Readings& read;
   const std::vector<pdf::PageImage>& pages;
   uint16_t pages_read;
   uint16_t pages_total;
@@ -59,7 +60,7 @@ struct Context {
   const Readers& readers;
   pages::Texts texts;
   pages::Runs runs;
-  pdf::HeadingSignals signals;
+  const pdf::HeadingSignals& signals;
   std::vector<uint16_t> pages_unread;
 };
 
@@ -208,7 +209,7 @@ class TextPath {
 
     authors::one_affiliation_for_all(card);
 
-    const auto candidates = orcid_candidates(c_.texts, c_.runs, pdf::orcid_links(c_.pdf, kOrcidPages));
+    const auto candidates = orcid_candidates(c_.texts, c_.runs, c_.read.orcid_links);
     if (!candidates.empty() && !card.authors.empty()) {
       c_.observer.status("Reading the authors' ORCID iDs…");
       orcid_ids::apply(c_.cfg, card, candidates);
@@ -287,7 +288,7 @@ class TextPath {
     for (const auto& [page, art] : c_.signals.artwork) boxes.emplace_back(page, art.marks);
     std::vector<std::string> texts;
     for (const auto& t : c_.texts) texts.emplace_back(t.text);
-    const auto words = page_word_runs(c_.pdf, soft_hyphen::Lexicon::from_texts(texts));
+    const auto words = page_word_runs(c_.read.words, soft_hyphen::Lexicon::from_texts(texts));
 
     auto& items = article_.display_items;
     if (c_.options.locate_tables) {
@@ -338,17 +339,28 @@ class TextPath {
 
 }  // namespace
 
-Result<RunOutcome> run(pdf::ByteView pdf, const std::vector<pdf::PageImage>& pages, uint16_t pages_read,
-                       uint16_t pages_total, const llm::VlmConfig& cfg, RunOptions options, Observer& observer,
-                       const Readers& readers) {
-  Context c{pdf, pages, pages_read, pages_total, cfg, options, observer, readers,
-            pages::texts_of(pages), pages::runs_of(pages), {}, unread_pages(pages, pages_read)};
+Result<RunOutcome> run(pdf::ByteView pdf, const pdf::Readings& read, const std::vector<pdf::PageImage>& pages,
+                       uint16_t pages_read, uint16_t pages_total, const llm::VlmConfig& cfg, RunOptions options,
+                       Observer& observer, const Readers& readers) {
+  Context c{pdf, read, pages, pages_read, pages_total, cfg, options, observer, readers,
+            pages::texts_of(pages), pages::runs_of(pages), read.signals, unread_pages(pages, pages_read)};
   observer.stage("structure");
   observer.status("Reading the manuscript structure…");
-  c.signals = pdf::heading_signals(pdf);
   auto input = native::structure::read_with(c.texts, c.runs, &c.signals, std::nullopt);
   if (!input.text_layer) return vision_path(c);
   return TextPath(c, std::move(input)).run();
+}
+
+Result<RunOutcome> run(pdf::ByteView pdf, const std::vector<pdf::PageImage>& pages, uint16_t pages_read,
+                       uint16_t pages_total, const llm::VlmConfig& cfg, RunOptions options, Observer& observer,
+                       const Readers& readers) {
+  auto doc = pdf::OpenDocument::open(pdf::Bytes(pdf.begin(), pdf.end()));
+  const pdf::Readings read = doc ? readings(*doc, pages_read) : pdf::Readings{};
+  return run(pdf, read, pages, pages_read, pages_total, cfg, options, observer, readers);
+}
+
+pdf::Readings readings(pdf::OpenDocument& doc, uint16_t pages_read) {
+  return doc.readings(kOrcidPages, pages_read);
 }
 
 }  // namespace vantorel::analysis

@@ -37,15 +37,14 @@ void send_doctext(const App& app, const std::string& text) { app.emit("doctext",
 }
 
 struct Intake {
+  std::optional<pdf::OpenDocument> doc;  // kept open for the analysis's own readings
   std::vector<pdf::PageImage> pages;
   uint16_t page_count = 0;  // 0 when it cannot be read
   uint16_t pages_read = 0;  // the pages the rasteriser went through, those it left out included
-  pdf::Readings readings;
 };
 
-// The early texts, the pages and, for an analysis, what its stages read beside them, all
-// from one load of the PDF; the engine is free again before the analysis starts.
-[[nodiscard]] Result<Intake> take_in(const App& app, const pdf::Bytes& pdf, float scale, bool analysis) {
+// The early texts and the pages from one load of the PDF, which stays open for the analysis.
+[[nodiscard]] Result<Intake> take_in(const App& app, const pdf::Bytes& pdf, float scale) {
   auto doc = pdf::OpenDocument::open(pdf);
   emit_texts_early(app, doc ? &*doc : nullptr);
   const uint64_t generation = pagestore::begin(pdf, scale);
@@ -57,7 +56,7 @@ struct Intake {
   out.pages = std::move(*pages);
   out.pages_read = static_cast<uint16_t>(out.page_count ? std::min<uint32_t>(kPageLimit, out.page_count)
                                                         : out.pages.size());
-  if (analysis) out.readings = analysis::readings(*doc, out.pages_read);
+  out.doc.emplace(std::move(*doc));
   return out;
 }
 
@@ -125,11 +124,11 @@ Status analyze(const App& app, pdf::Bytes pdf, const std::string& key, bool outl
   Window window(app);
   window.stage("render");
   window.status("Rendering pages…");
-  auto intake = take_in(app, pdf, scale, true);
+  auto intake = take_in(app, pdf, scale);
   if (!intake) return fail(intake.error());
   emit_doctext(app, intake->pages);
   analysis::RunOptions options{.outline = outline, .tables = true, .locate_tables = true, .read_tables = true};
-  auto outcome = analysis::run(pdf, intake->readings, intake->pages, intake->pages_read, intake->page_count,
+  auto outcome = analysis::run(pdf, &*intake->doc, intake->pages, intake->pages_read, intake->page_count,
                                llm::VlmConfig{}, options, window);
   if (!outcome) return fail(outcome.error());
   library::hold_pdf(key, std::move(pdf));
@@ -171,7 +170,7 @@ void open_library(App app, std::string key, float scale) {
     auto pdf = library::load_pdf(key);
     if (!pdf) return fail(pdf.error());
     Window(app).status("Re-opening from your library…");
-    auto intake = take_in(app, *pdf, scale, false);
+    auto intake = take_in(app, *pdf, scale);
     if (!intake) return fail(intake.error());
     emit_doctext(app, intake->pages);
     return {};

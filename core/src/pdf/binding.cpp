@@ -22,6 +22,10 @@ std::mutex& pdf_lock() {
 // same thread (a page sink calling back into PDF code) would wait on itself forever.
 thread_local bool tls_bound = false;
 
+// The live bindings, counted under the lock: the engine is initialised by the first and
+// destroyed by the last, so a document held open between uses outlives other bindings.
+unsigned g_bindings = 0;
+
 std::string last_dl_error(const char* fallback) {
   const char* e = dlerror();
   return e ? e : fallback;
@@ -68,13 +72,33 @@ void Binding::CloseLibrary::operator()(void* handle) const { dlclose(handle); }
 Binding::Binding(std::unique_ptr<void, CloseLibrary> library, std::unique_ptr<Api> api)
     : library_(std::move(library)), lock_(pdf_lock()), api_(std::move(api)) {
   tls_bound = true;
-  api_->FPDF_InitLibrary();
+  if (g_bindings++ == 0) api_->FPDF_InitLibrary();
 }
 
 Binding::~Binding() {
   if (!api_) return;  // moved from
-  api_->FPDF_DestroyLibrary();
+  if (!lock_.owns_lock()) lock_.lock();
+  if (--g_bindings == 0) api_->FPDF_DestroyLibrary();
   tls_bound = false;
+}
+
+void Binding::release() {
+  if (!lock_.owns_lock()) return;
+  tls_bound = false;
+  lock_.unlock();
+}
+
+bool Binding::hold() {
+  if (lock_.owns_lock()) return false;
+  lock_.lock();
+  tls_bound = true;
+  return true;
+}
+
+Binding::Use::Use(Binding& binding) : binding_(binding), took_(binding.hold()) {}
+
+Binding::Use::~Use() {
+  if (took_) binding_.release();
 }
 
 Result<Binding> bind() {

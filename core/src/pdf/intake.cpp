@@ -37,11 +37,7 @@ Result<Bytes> render_page_png(ByteView pdf, uint32_t page, float scale) {
   if (!binding) return fail(binding.error());
   auto doc = Document::open(*binding, pdf);
   if (!doc) return fail("load pdf: " + doc.error());
-  const uint32_t index = page == 0 ? 0 : page - 1;
-  if (index > 0xFFFF) return fail("page out of range");
-  auto rendered = render_page(*doc, static_cast<uint16_t>(index), scale);
-  if (!rendered) return fail(rendered.error());
-  return std::move(rendered->png);
+  return render_numbered(*doc, page, scale);
 }
 
 Result<std::vector<PageImage>> rasterize_bytes_streaming(Bytes pdf, uint32_t limit, float scale, const PageSink& sink,

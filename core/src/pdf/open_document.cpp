@@ -18,8 +18,10 @@ constexpr uint32_t kRepairPages = 60;
 
 }  // namespace
 
-// Released in reverse: the document before the engine, the engine before the bytes.
+// Released in reverse, under the lock: the document before the engine, the engine before the bytes.
 struct OpenDocument::State {
+  ~State() { binding.hold(); }
+
   Bytes bytes;
   Binding binding;
   Document doc;
@@ -39,10 +41,13 @@ Result<OpenDocument> OpenDocument::open(Bytes pdf, const char* load_prefix) {
   if (!doc) return fail(load_prefix + doc.error());
   auto state = std::unique_ptr<State>(new State{std::move(pdf), std::move(*binding), std::move(*doc), {}, {}});
   state->raw.resize(state->doc.page_count());
+  state->binding.release();
   return OpenDocument(std::move(state));
 }
 
-uint16_t OpenDocument::page_count() const { return state_->doc.page_count(); }
+uint16_t OpenDocument::page_count() const { return static_cast<uint16_t>(state_->raw.size()); }
+
+ByteView OpenDocument::bytes() const { return state_->bytes; }
 
 uint32_t OpenDocument::in_reach(uint32_t limit) const { return std::min<uint32_t>(limit, page_count()); }
 
@@ -70,6 +75,7 @@ const ligatures::Repair& OpenDocument::repair(uint32_t n) {
 }
 
 std::vector<std::string> OpenDocument::texts(uint32_t limit) {
+  Binding::Use use(state_->binding);
   std::vector<std::string> texts = raw_texts(limit);
   const auto& fix = repair(limit);
   for (auto& t : texts) t = fix.apply(t);
@@ -97,6 +103,7 @@ std::unique_ptr<render_pool::Pool> start_pool(ByteView pdf, float scale, uint32_
 
 Result<std::vector<PageImage>> OpenDocument::rasterize(uint32_t limit, float scale, const PageSink& sink,
                                                        const Cancelled& cancelled) {
+  Binding::Use use(state_->binding);
   const Document& doc = state_->doc;
   const uint32_t n = in_reach(limit);
   // The workers render while this process reads the text of every page.
@@ -167,13 +174,23 @@ Result<std::vector<PageImage>> OpenDocument::rasterize(uint32_t limit, float sca
 }
 
 HeadingSignals OpenDocument::heading_signals() {
+  Binding::Use use(state_->binding);
   const uint32_t all = page_count();
   return pdf::heading_signals(state_->doc, raw_texts(all), repair(all));
 }
 
-std::vector<OrcidLink> OpenDocument::orcid_links(uint32_t limit) { return pdf::orcid_links(state_->doc, limit); }
+std::vector<OrcidLink> OpenDocument::orcid_links(uint32_t limit) {
+  Binding::Use use(state_->binding);
+  return pdf::orcid_links(state_->doc, limit);
+}
+
+Result<Bytes> OpenDocument::render_page(uint32_t page, float scale) {
+  Binding::Use use(state_->binding);
+  return render_numbered(state_->doc, page, scale);
+}
 
 Result<std::vector<TextRun>> OpenDocument::word_runs(uint32_t page) {
+  Binding::Use use(state_->binding);
   auto words = page_words(state_->doc, page);
   if (!words) return words;
   const auto& fix = repair(kRepairPages);
@@ -182,6 +199,7 @@ Result<std::vector<TextRun>> OpenDocument::word_runs(uint32_t page) {
 }
 
 Readings OpenDocument::readings(uint32_t orcid_pages, uint32_t word_pages) {
+  Binding::Use use(state_->binding);
   Readings out{heading_signals(), orcid_links(orcid_pages), {}};
   const uint32_t n = in_reach(word_pages);
   out.words.reserve(n);

@@ -1,8 +1,10 @@
 #pragma once
 // One run's PDF, loaded once: its page count, the early texts, the rendered pages and what
 // the later stages read beside them all come from the same document, and the plain page
-// texts and the ligature model learned from them are read once for all of them. It holds
-// the engine, and so the process-wide PDF lock, until it goes out of scope.
+// texts and the ligature model learned from them are read once for all of them. It keeps
+// the engine initialised until it goes out of scope but holds the process-wide PDF lock
+// only inside each call, so a run can keep it open through its model calls. Not to be
+// called from inside another binding on the same thread.
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -36,6 +38,8 @@ class OpenDocument {
   ~OpenDocument();
 
   uint16_t page_count() const;
+  // The bytes it was opened from.
+  ByteView bytes() const;
   // One repaired text per page of the first min(limit, count) pages, soft hyphens settled.
   std::vector<std::string> texts(uint32_t limit);
   // See `rasterize_bytes_streaming`.
@@ -46,6 +50,8 @@ class OpenDocument {
   std::vector<OrcidLink> orcid_links(uint32_t limit);
   // See `word_runs`.
   [[nodiscard]] Result<std::vector<TextRun>> word_runs(uint32_t page);
+  // See `render_page_png`.
+  [[nodiscard]] Result<Bytes> render_page(uint32_t page, float scale);
   // The signals, the ORCID links of the first `orcid_pages` and the words of the first `word_pages`.
   Readings readings(uint32_t orcid_pages, uint32_t word_pages);
 

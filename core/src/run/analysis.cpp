@@ -50,6 +50,7 @@ constexpr uint32_t kOrcidPages = 12;
 // What every stage of one run reads.
 struct Context {
   pdf::ByteView pdf;
+  pdf::PageRender render;  // the run's document drawn at another scale
   const pdf::Readings& read;
   const std::vector<pdf::PageImage>& pages;
   uint16_t pages_read;
@@ -197,7 +198,7 @@ class TextPath {
     if (reads_cover_page(c_.pages, card)) {
       c_.observer.status("Reading the cover page…");
       const auto& first = c_.pages.front();
-      auto rendered = pdf::render_page_png(c_.pdf, first.page, kCoverScale);
+      auto rendered = c_.render(first.page, kCoverScale);
       if (auto reading = c_.readers.cover_page(c_.cfg, rendered ? *rendered : first.png)) {
         if (!reading->card.authors.empty()) {
           card = std::move(reading->card);
@@ -254,7 +255,7 @@ class TextPath {
     const native::headings::FigureLabels labels(c_.runs, pdf::artwork_pages(c_.signals.artwork));
     auto is_label = [&](uint32_t page, std::string_view text) { return labels.is_label_text(c_.runs, page, text); };
 
-    auto recovered = toc_vision::recover(c_.cfg, c_.pdf, sections, c_.pages, c_.observer);
+    auto recovered = toc_vision::recover(c_.cfg, c_.render, sections, c_.pages, c_.observer);
     std::erase_if(recovered, [&](const types::Section& s) { return is_label(s.page, s.label); });
     if (!recovered.empty()) {
       c_.observer.status(fmt::format("Recovered {} missed heading(s) from the page images…", recovered.size()));
@@ -339,10 +340,15 @@ class TextPath {
 
 }  // namespace
 
-Result<RunOutcome> run(pdf::ByteView pdf, const pdf::Readings& read, const std::vector<pdf::PageImage>& pages,
+Result<RunOutcome> run(pdf::ByteView pdf, pdf::OpenDocument* doc, const std::vector<pdf::PageImage>& pages,
                        uint16_t pages_read, uint16_t pages_total, const llm::VlmConfig& cfg, RunOptions options,
                        Observer& observer, const Readers& readers) {
-  Context c{pdf, read, pages, pages_read, pages_total, cfg, options, observer, readers,
+  const pdf::Readings read = doc ? doc->readings(kOrcidPages, pages_read) : pdf::Readings{};
+  auto render = [doc](uint32_t page, float scale) -> Result<pdf::Bytes> {
+    if (!doc) return fail("the document could not be opened");
+    return doc->render_page(page, scale);
+  };
+  Context c{pdf, render, read, pages, pages_read, pages_total, cfg, options, observer, readers,
             pages::texts_of(pages), pages::runs_of(pages), read.signals, unread_pages(pages, pages_read)};
   observer.stage("structure");
   observer.status("Reading the manuscript structure…");
@@ -355,12 +361,7 @@ Result<RunOutcome> run(pdf::ByteView pdf, const std::vector<pdf::PageImage>& pag
                        uint16_t pages_total, const llm::VlmConfig& cfg, RunOptions options, Observer& observer,
                        const Readers& readers) {
   auto doc = pdf::OpenDocument::open(pdf::Bytes(pdf.begin(), pdf.end()));
-  const pdf::Readings read = doc ? readings(*doc, pages_read) : pdf::Readings{};
-  return run(pdf, read, pages, pages_read, pages_total, cfg, options, observer, readers);
-}
-
-pdf::Readings readings(pdf::OpenDocument& doc, uint16_t pages_read) {
-  return doc.readings(kOrcidPages, pages_read);
+  return run(pdf, doc ? &*doc : nullptr, pages, pages_read, pages_total, cfg, options, observer, readers);
 }
 
 }  // namespace vantorel::analysis

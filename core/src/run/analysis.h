@@ -56,18 +56,16 @@ struct Readers {
 // Runs every stage over the rendered pages, reporting each result as it ends. `pages_read`
 // is how many pages the rasteriser went through: those of them missing from `pages` could
 // not be read. The only error is the page map's, on a manuscript without a text layer.
-// `read` is what the run's document gave beside its pages (see `readings`).
-[[nodiscard]] Result<RunOutcome> run(pdf::ByteView pdf, const pdf::Readings& read,
+// `doc` is the run's open document (null when it could not be opened): the stages read the
+// heading signals, the ORCID links and the word runs from it and render the pages the vision
+// readings need larger.
+[[nodiscard]] Result<RunOutcome> run(pdf::ByteView pdf, pdf::OpenDocument* doc,
                                      const std::vector<pdf::PageImage>& pages, uint16_t pages_read,
                                      uint16_t pages_total, const llm::VlmConfig& cfg, RunOptions options,
                                      Observer& observer, const Readers& readers = {});
-// The same, reading the document for it.
+// The same, opening the document for it.
 [[nodiscard]] Result<RunOutcome> run(pdf::ByteView pdf, const std::vector<pdf::PageImage>& pages, uint16_t pages_read,
                                      uint16_t pages_total, const llm::VlmConfig& cfg, RunOptions options,
                                      Observer& observer, const Readers& readers = {});
-
-// What the stages read from the document beside the rendered pages: the heading signals,
-// the ORCID links of the first pages and the words of the first `pages_read` pages.
-pdf::Readings readings(pdf::OpenDocument& doc, uint16_t pages_read);
 
 }  // namespace vantorel::analysis

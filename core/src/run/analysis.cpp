@@ -294,7 +294,7 @@ class TextPath {
     auto& items = article_.display_items;
     if (c_.options.locate_tables) {
       c_.observer.status("Finding the tables on their pages…");
-      table_locate::apply(c_.cfg, items, c_.pdf, words, c_.runs, c_.observer);
+      table_locate::apply(c_.cfg, items, c_.render, words, c_.runs, c_.observer);
     }
     c_.observer.status("Typesetting the tables…");
     if (c_.options.read_tables) table_read::apply(c_.cfg, items, c_.pdf, words, c_.runs, c_.observer);

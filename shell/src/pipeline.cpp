@@ -5,7 +5,7 @@
 #include "chat.h"
 #include "library.h"
 #include "pagestore.h"
-#include "pdf/intake.h"
+#include "pdf/open_document.h"
 #include "threads.h"
 #include "util/diag.h"
 
@@ -29,11 +29,35 @@ void send_doctext(const App& app, const std::string& text) { app.emit("doctext",
 
 // Renders every page (at most kPageLimit), storing and sending each one as it comes. A newer
 // run's generation cancels the rendering.
-[[nodiscard]] Result<std::vector<pdf::PageImage>> render(const App& app, const pdf::Bytes& pdf, uint64_t generation, float scale) {
-  return pdf::rasterize_bytes_streaming(
-      pdf, kPageLimit, scale,
-      [&](const pdf::PageImage& page, uint32_t total) { emit_page(app, generation, page, total); },
+[[nodiscard]] Result<std::vector<pdf::PageImage>> render(const App& app, pdf::OpenDocument& doc, uint64_t generation,
+                                                         float scale) {
+  return doc.rasterize(
+      kPageLimit, scale, [&](const pdf::PageImage& page, uint32_t total) { emit_page(app, generation, page, total); },
       [generation] { return pagestore::generation() != generation; });
+}
+
+struct Intake {
+  std::optional<pdf::OpenDocument> doc;  // kept open for the analysis's own readings
+  std::vector<pdf::PageImage> pages;
+  uint16_t page_count = 0;  // 0 when it cannot be read
+  uint16_t pages_read = 0;  // the pages the rasteriser went through, those it left out included
+};
+
+// The early texts and the pages from one load of the PDF, which stays open for the analysis.
+[[nodiscard]] Result<Intake> take_in(const App& app, const pdf::Bytes& pdf, float scale) {
+  auto doc = pdf::OpenDocument::open(pdf);
+  emit_texts_early(app, doc ? &*doc : nullptr);
+  const uint64_t generation = pagestore::begin(pdf, scale);
+  if (!doc) return fail(doc.error());
+  Intake out;
+  out.page_count = doc->page_count();
+  auto pages = render(app, *doc, generation, scale);
+  if (!pages) return fail(pages.error());
+  out.pages = std::move(*pages);
+  out.pages_read = static_cast<uint16_t>(out.page_count ? std::min<uint32_t>(kPageLimit, out.page_count)
+                                                        : out.pages.size());
+  out.doc.emplace(std::move(*doc));
+  return out;
 }
 
 }  // namespace
@@ -100,17 +124,12 @@ Status analyze(const App& app, pdf::Bytes pdf, const std::string& key, bool outl
   Window window(app);
   window.stage("render");
   window.status("Rendering pages…");
-  emit_texts_early(app, pdf);
-  uint64_t generation = pagestore::begin(pdf, scale);
-  uint16_t page_count = pdf::page_count(pdf).value_or(0);
-  auto pages = render(app, pdf, generation, scale);
-  if (!pages) return fail(pages.error());
-  emit_doctext(app, *pages);
-  // The pages the rasteriser went through, those it had to leave out included.
-  const auto pages_read =
-      static_cast<uint16_t>(page_count ? std::min<uint32_t>(kPageLimit, page_count) : pages->size());
+  auto intake = take_in(app, pdf, scale);
+  if (!intake) return fail(intake.error());
+  emit_doctext(app, intake->pages);
   analysis::RunOptions options{.outline = outline, .tables = true, .locate_tables = true, .read_tables = true};
-  auto outcome = analysis::run(pdf, *pages, pages_read, page_count, llm::VlmConfig{}, options, window);
+  auto outcome = analysis::run(pdf, &*intake->doc, intake->pages, intake->pages_read, intake->page_count,
+                               llm::VlmConfig{}, options, window);
   if (!outcome) return fail(outcome.error());
   library::hold_pdf(key, std::move(pdf));
   return {};
@@ -151,17 +170,17 @@ void open_library(App app, std::string key, float scale) {
     auto pdf = library::load_pdf(key);
     if (!pdf) return fail(pdf.error());
     Window(app).status("Re-opening from your library…");
-    emit_texts_early(app, *pdf);
-    auto pages = render(app, *pdf, pagestore::begin(*pdf, scale), scale);
-    if (!pages) return fail(pages.error());
-    emit_doctext(app, *pages);
+    auto intake = take_in(app, *pdf, scale);
+    if (!intake) return fail(intake.error());
+    emit_doctext(app, intake->pages);
     return {};
   });
 }
 
-void emit_texts_early(const App& app, pdf::ByteView pdf) {
-  auto texts = pdf::extract_texts(pdf, kPageLimit);
-  if (texts) send_doctext(app, join_blank_line(*texts, [](const std::string& t) -> const std::string& { return t; }));
+void emit_texts_early(const App& app, pdf::OpenDocument* doc) {
+  if (!doc) return;
+  const auto texts = doc->texts(kPageLimit);
+  send_doctext(app, join_blank_line(texts, [](const std::string& t) -> const std::string& { return t; }));
 }
 
 void emit_doctext(const App& app, const std::vector<pdf::PageImage>& pages) {

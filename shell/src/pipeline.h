@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app.h"
+#include "pdf/open_document.h"
 #include "pdf/page.h"
 #include "run/analysis.h"
 #include "util/result.h"
@@ -45,7 +46,8 @@ void reanalyze(App app, std::string key, float scale);
 void open_library(App app, std::string key, float scale);
 
 [[nodiscard]] Status analyze(const App& app, pdf::Bytes pdf, const std::string& key, bool outline, float scale);
-void emit_texts_early(const App& app, pdf::ByteView pdf);
+// Nothing is sent when the document could not be opened (null).
+void emit_texts_early(const App& app, pdf::OpenDocument* doc);
 void emit_doctext(const App& app, const std::vector<pdf::PageImage>& pages);
 void emit_page(const App& app, uint64_t generation, const pdf::PageImage& page, uint32_t total);
 

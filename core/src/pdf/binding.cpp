@@ -3,6 +3,7 @@
 #include <dlfcn.h>
 #include <fmt/format.h>
 
+#include <atomic>
 #include <filesystem>
 
 #include "util/diag.h"
@@ -20,6 +21,10 @@ std::mutex& pdf_lock() {
 // The engine is not reentrant and the lock is not recursive: a second binding on the
 // same thread (a page sink calling back into PDF code) would wait on itself forever.
 thread_local bool tls_bound = false;
+
+// The live bindings, counted under the lock: the engine is initialised by the first and
+// destroyed by the last, so a document held open between uses outlives other bindings.
+unsigned g_bindings = 0;
 
 std::string last_dl_error(const char* fallback) {
   const char* e = dlerror();
@@ -67,13 +72,33 @@ void Binding::CloseLibrary::operator()(void* handle) const { dlclose(handle); }
 Binding::Binding(std::unique_ptr<void, CloseLibrary> library, std::unique_ptr<Api> api)
     : library_(std::move(library)), lock_(pdf_lock()), api_(std::move(api)) {
   tls_bound = true;
-  api_->FPDF_InitLibrary();
+  if (g_bindings++ == 0) api_->FPDF_InitLibrary();
 }
 
 Binding::~Binding() {
   if (!api_) return;  // moved from
-  api_->FPDF_DestroyLibrary();
+  if (!lock_.owns_lock()) lock_.lock();
+  if (--g_bindings == 0) api_->FPDF_DestroyLibrary();
   tls_bound = false;
+}
+
+void Binding::release() {
+  if (!lock_.owns_lock()) return;
+  tls_bound = false;
+  lock_.unlock();
+}
+
+bool Binding::hold() {
+  if (lock_.owns_lock()) return false;
+  lock_.lock();
+  tls_bound = true;
+  return true;
+}
+
+Binding::Use::Use(Binding& binding) : binding_(binding), took_(binding.hold()) {}
+
+Binding::Use::~Use() {
+  if (took_) binding_.release();
 }
 
 Result<Binding> bind() {
@@ -133,8 +158,15 @@ Document::~Document() {
   if (doc_) api_->FPDF_CloseDocument(doc_);
 }
 
+namespace {
+std::atomic<uint64_t> g_loads{0};
+}  // namespace
+
+uint64_t Document::loads() { return g_loads.load(); }
+
 Result<Document> Document::open(const Binding& binding, ByteView bytes) {
   const Api& api = binding.api();
+  ++g_loads;
   static const uint8_t kNone = 0;
   const void* data = bytes.empty() ? &kNone : bytes.data();
   fpdf::Doc doc = api.FPDF_LoadMemDocument64(data, bytes.size(), nullptr);

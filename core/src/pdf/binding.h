@@ -1,7 +1,8 @@
 #pragma once
 // PDFium loaded at run time. `Binding` owns the library, the table of the C functions we
 // call and the process-wide PDF lock; `Document`, `Page`, `TextPage` and `Bitmap` close
-// their engine objects when they go out of scope. None of them may outlive the binding.
+// their engine objects when they go out of scope. None of them may outlive the binding, nor
+// be touched while it has given up the lock.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -120,6 +121,24 @@ class Binding {
   ~Binding();
   const Api& api() const { return *api_; }
 
+  // A binding kept between uses (an open document) gives the lock up while idle, so other
+  // threads can use the engine meanwhile; its documents are touched only inside a `Use`.
+  // A thread inside a `Use` must not bind again (it would wait on itself).
+  void release();
+  // Takes the lock back after `release` (blocking); false when it was held already.
+  bool hold();
+  class Use {
+   public:
+    explicit Use(Binding& binding);
+    Use(const Use&) = delete;
+    Use& operator=(const Use&) = delete;
+    ~Use();
+
+   private:
+    Binding& binding_;
+    bool took_;  // false when the lock was already held: the outer use gives it up
+  };
+
  private:
   friend Result<Binding> bind();
   struct CloseLibrary {
@@ -145,6 +164,8 @@ class Document {
  public:
   // The bytes are not copied: they must outlive the document. The error text is the engine's.
   [[nodiscard]] static Result<Document> open(const Binding& binding, ByteView bytes);
+  // How many times this process has asked the engine to load a document.
+  static uint64_t loads();
   Document(Document&& other) noexcept;
   Document& operator=(Document&&) = delete;
   ~Document();

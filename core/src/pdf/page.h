@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "util/json.h"
+#include "util/result.h"
 
 namespace vantorel::pdf {
 
@@ -35,5 +36,7 @@ struct PageImage {
 // Called once per page, in order, with the page and the number of pages this run renders.
 // It runs under the PDF lock: it must never call a PDF entry point.
 using PageSink = std::function<void(const PageImage& page, uint32_t total)>;
+// Renders one page (numbered from 1) of the run's document at a scale, to a PNG.
+using PageRender = std::function<Result<Bytes>(uint32_t page, float scale)>;
 
 }  // namespace vantorel::pdf

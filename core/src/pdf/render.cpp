@@ -87,4 +87,12 @@ Result<RenderedPage> render_page(const Document& doc, uint16_t index, float scal
   return render_png(doc, *page, scale, label);
 }
 
+Result<Bytes> render_numbered(const Document& doc, uint32_t page, float scale) {
+  const uint32_t index = page == 0 ? 0 : page - 1;
+  if (index > 0xFFFF) return fail("page out of range");
+  auto rendered = render_page(doc, static_cast<uint16_t>(index), scale);
+  if (!rendered) return fail(rendered.error());
+  return std::move(rendered->png);
+}
+
 }  // namespace vantorel::pdf

@@ -34,5 +34,7 @@ struct RenderedPage {
 // Opens the page (`index` from 0) and renders it: the one rendering of a page, in-process
 // and in the render workers alike. The error texts name the page from 1 ("get page {}: …").
 [[nodiscard]] Result<RenderedPage> render_page(const Document& doc, uint16_t index, float scale);
+// The same for a page numbered from 1 (0 is page 1 too), the PNG only.
+[[nodiscard]] Result<Bytes> render_numbered(const Document& doc, uint32_t page, float scale);
 
 }  // namespace vantorel::pdf

@@ -1,4 +1,4 @@
-// The heading signals and the ORCID links, read from the engine on one binding; the rules
+// The heading signals and the ORCID links, read from an open document; the rules
 // applied to what is read are in pdf_signals_rules.
 #include "pdf/signals.h"
 
@@ -8,9 +8,9 @@
 
 #include "pdf/binding.h"
 #include "pdf/ligatures/ligatures.h"
+#include "pdf/open_document.h"
 #include "pdf/signals_rules.h"
 #include "pdf/soft_hyphen.h"
-#include "pdf/text.h"
 #include "registries/openalex.h"
 #include "util/unicode.h"
 
@@ -167,28 +167,22 @@ std::vector<DrawnObject> drawn_objects(const Page& page) {
 
 // --- pages ---
 
-// The bold lines, line fonts and artwork of the pages in order, and every page's plain text.
-// Each page is opened once for all of them: the scans end at the first page that cannot be
-// opened (the texts go on), and the bold lines once more than 300 are collected after a page.
+// The bold lines, line fonts and artwork of the pages in order. Each page is opened once for
+// all of them: the scans end at the first page that cannot be opened, and the bold lines
+// once more than 300 are collected after a page.
 struct PageScan {
   HeadingSignals& signals;
-  std::vector<std::string> texts;
-  bool scanning = true;
   bool want_bold = true;
 
-  void read(const Document& doc, uint16_t index) {
+  // False when the page cannot be opened.
+  bool read(const Document& doc, uint16_t index) {
     auto page = Page::open(doc, index);
-    if (!page) {
-      scanning = false;
-      return;
-    }
+    if (!page) return false;
     const uint32_t number = static_cast<uint32_t>(index) + 1;
-    auto text = TextPage::open(*page);
-    if (text) texts[index] = page_text(*page, *text);
-    if (!scanning) return;
-    if (text) lines(doc.api(), *text, number);
+    if (auto text = TextPage::open(*page)) lines(doc.api(), *text, number);
     if (auto art = artwork_of(drawn_objects(*page), page->width(), page->height(), page->rotation()))
       signals.artwork.emplace_back(number, std::move(*art));
+    return true;
   }
 
   void lines(const Api& api, const TextPage& text, uint32_t number) {
@@ -209,8 +203,7 @@ struct PageScan {
 
 // The lines get the document's own ligature repair and their line-end hyphens settled with
 // its lexicon; fonts and outline titles stay as the engine gave them.
-void repair_texts(std::vector<std::string> texts, HeadingSignals& signals) {
-  const auto repair = ligatures::Repair::learn(texts);
+void repair_texts(std::vector<std::string> texts, const ligatures::Repair& repair, HeadingSignals& signals) {
   for (auto& [page, text] : signals.bold_lines) text = repair.apply(text);
   for (auto& [page, font] : signals.line_fonts) font.text = repair.apply(font.text);
   for (auto& text : texts) text = repair.apply(text);
@@ -247,36 +240,39 @@ Json to_json(const std::vector<Box>& boxes) {
 
 }  // namespace
 
-HeadingSignals heading_signals(ByteView pdf) {
+HeadingSignals heading_signals(const Document& doc, std::vector<std::string> texts, const ligatures::Repair& repair) {
   HeadingSignals signals;
-  auto binding = bind();
-  if (!binding) return signals;
-  auto doc = Document::open(*binding, pdf);
-  if (!doc) return signals;
-  signals.outline = outline_of(*doc);
-  PageScan scan{signals, std::vector<std::string>(doc->page_count())};
-  for (uint16_t i = 0; i < doc->page_count(); ++i) scan.read(*doc, i);
-  repair_texts(std::move(scan.texts), signals);
+  signals.outline = outline_of(doc);
+  PageScan scan{signals};
+  for (uint16_t i = 0; i < doc.page_count(); ++i)
+    if (!scan.read(doc, i)) break;
+  repair_texts(std::move(texts), repair, signals);
   return signals;
 }
 
-std::vector<OrcidLink> orcid_links(ByteView pdf, uint32_t limit) {
+std::vector<OrcidLink> orcid_links(const Document& doc, uint32_t limit) {
   std::vector<OrcidLink> out;
-  auto binding = bind();
-  if (!binding) return out;
-  auto doc = Document::open(*binding, pdf);
-  if (!doc) return out;
-  const uint32_t n = std::min<uint32_t>(limit, doc->page_count());
+  const uint32_t n = std::min<uint32_t>(limit, doc.page_count());
   for (uint32_t i = 0; i < n; ++i) {
-    auto page = Page::open(*doc, static_cast<uint16_t>(i));
+    auto page = Page::open(doc, static_cast<uint16_t>(i));
     if (!page) break;
     const float width = page->width(), height = page->height();
     int position = 0;
     fpdf::Link link = nullptr;
-    while (binding->api().FPDFLink_Enumerate(page->handle(), &position, &link))
-      if (auto found = orcid_link(*doc, link, i + 1, width, height)) out.push_back(std::move(*found));
+    while (doc.api().FPDFLink_Enumerate(page->handle(), &position, &link))
+      if (auto found = orcid_link(doc, link, i + 1, width, height)) out.push_back(std::move(*found));
   }
   return out;
+}
+
+HeadingSignals heading_signals(ByteView pdf) {
+  auto doc = OpenDocument::open(Bytes(pdf.begin(), pdf.end()));
+  return doc ? doc->heading_signals() : HeadingSignals{};
+}
+
+std::vector<OrcidLink> orcid_links(ByteView pdf, uint32_t limit) {
+  auto doc = OpenDocument::open(Bytes(pdf.begin(), pdf.end()));
+  return doc ? doc->orcid_links(limit) : std::vector<OrcidLink>{};
 }
 
 bool carries_artwork(const Artwork& art) { return art.image_area >= 0.04f || art.paths >= 30; }

@@ -1,7 +1,7 @@
 #pragma once
 // Readers of the PDF beside its text runs: the heading signals (outline, bold lines,
-// line fonts, artwork per page) and the ORCID iDs carried by link annotations. Both
-// bind the engine themselves and never fail: what cannot be read gives empty lists.
+// line fonts, artwork per page) and the ORCID iDs carried by link annotations. Neither
+// fails: what cannot be read gives empty lists.
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -9,6 +9,10 @@
 
 #include "pdf/page.h"
 #include "util/json.h"
+
+namespace vantorel::ligatures {
+class Repair;
+}
 
 namespace vantorel::pdf {
 
@@ -61,6 +65,12 @@ struct OrcidLink {
 HeadingSignals heading_signals(ByteView pdf);
 // The links of the first min(limit, page count) pages.
 std::vector<OrcidLink> orcid_links(ByteView pdf, uint32_t limit);
+
+class Document;
+// The same from an open document, given the plain texts of all its pages and the repair
+// learned from them.
+HeadingSignals heading_signals(const Document& doc, std::vector<std::string> texts, const ligatures::Repair& repair);
+std::vector<OrcidLink> orcid_links(const Document& doc, uint32_t limit);
 
 // A page whose drawing reads as artwork: images over at least 4% of it, or 30 paths.
 bool carries_artwork(const Artwork& art);

@@ -26,17 +26,6 @@ std::string page_text(const Page& page, const TextPage& text) {
   return bounded_text(page.api(), text.handle(), 0, h, w, 0);
 }
 
-std::vector<std::string> page_texts(const Document& doc, uint32_t limit) {
-  const uint32_t n = std::min<uint32_t>(limit, doc.page_count());
-  std::vector<std::string> out(n);
-  for (uint32_t i = 0; i < n; ++i) {
-    auto page = Page::open(doc, static_cast<uint16_t>(i));
-    if (!page) continue;
-    if (auto text = TextPage::open(*page)) out[i] = page_text(*page, *text);
-  }
-  return out;
-}
-
 TextLayer read_text_layer(const Api& api, const TextPage& text) {
   TextLayer layer;
   fpdf::Text t = text.handle();

@@ -16,9 +16,6 @@ std::string bounded_text(const Api& api, fpdf::Text text, double left, double to
 // The engine's text within the whole page box. Line-end hyphens stay U+0002.
 std::string page_text(const Page& page, const TextPage& text);
 
-// One plain text per page of the first min(limit, page count) pages; a page or text layer
-// that cannot be loaded gives an empty text.
-std::vector<std::string> page_texts(const Document& doc, uint32_t limit);
 
 // The text rectangles with their texts and the characters with both boxes.
 TextLayer read_text_layer(const Api& api, const TextPage& text);

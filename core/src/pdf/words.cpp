@@ -6,8 +6,7 @@
 
 #include <fmt/format.h>
 
-#include "pdf/ligatures/ligatures.h"
-#include "pdf/text.h"
+#include "pdf/open_document.h"
 #include "util/floats.h"
 #include "util/unicode.h"
 
@@ -181,26 +180,20 @@ std::vector<Glyph> read_glyphs(const Api& api, const TextPage& text) {
   return out;
 }
 
-Result<std::vector<TextRun>> word_runs(ByteView pdf, uint32_t page) {
-  auto binding = bind();
-  if (!binding) return fail(binding.error());
-  auto doc = Document::open(*binding, pdf);
-  if (!doc) return fail("load pdf: " + doc.error());
+Result<std::vector<TextRun>> page_words(const Document& doc, uint32_t page) {
   const uint32_t index = page == 0 ? 0 : page - 1;
   if (index > 0xFFFF) return fail("page out of range");
-  std::vector<TextRun> words;
-  {
-    auto opened = Page::open(*doc, static_cast<uint16_t>(index));
-    if (!opened) return fail(fmt::format("get page {}: {}", index + 1, opened.error()));
-    auto text = TextPage::open(*opened);
-    if (!text) return fail(fmt::format("text of page {}: the text layer could not be loaded", index + 1));
-    words = words_of_glyphs(read_glyphs(binding->api(), *text), opened->rotation(), opened->width(),
-                            opened->height());
-  }
-  // The repair is learned from the document, as the rasteriser learns it.
-  const auto repair = ligatures::Repair::learn(page_texts(*doc, 60));
-  for (auto& w : words) w.text = repair.apply(w.text);
-  return words;
+  auto opened = Page::open(doc, static_cast<uint16_t>(index));
+  if (!opened) return fail(fmt::format("get page {}: {}", index + 1, opened.error()));
+  auto text = TextPage::open(*opened);
+  if (!text) return fail(fmt::format("text of page {}: the text layer could not be loaded", index + 1));
+  return words_of_glyphs(read_glyphs(doc.api(), *text), opened->rotation(), opened->width(), opened->height());
+}
+
+Result<std::vector<TextRun>> word_runs(ByteView pdf, uint32_t page) {
+  auto doc = OpenDocument::open(Bytes(pdf.begin(), pdf.end()), "load pdf: ");
+  if (!doc) return fail(doc.error());
+  return doc->word_runs(page);
 }
 
 std::vector<TextRun> words_of_glyphs(std::span<const Glyph> glyphs, uint8_t rotation, float width, float height) {

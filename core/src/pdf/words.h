@@ -32,4 +32,7 @@ std::vector<Glyph> read_glyphs(const Api& api, const TextPage& text);
 // The texts are not repaired yet.
 std::vector<TextRun> words_of_glyphs(std::span<const Glyph> glyphs, uint8_t rotation, float width, float height);
 
+// The words of one page (from 1; 0 is page 1) of an open document, not repaired yet.
+[[nodiscard]] Result<std::vector<TextRun>> page_words(const Document& doc, uint32_t page);
+
 }  // namespace vantorel::pdf

@@ -50,6 +50,8 @@ constexpr uint32_t kOrcidPages = 12;
 // What every stage of one run reads.
 struct Context {
   pdf::ByteView pdf;
+  pdf::PageRender render;  // the run's document drawn at another scale
+  const pdf::Readings& read;
   const std::vector<pdf::PageImage>& pages;
   uint16_t pages_read;
   uint16_t pages_total;
@@ -59,7 +61,7 @@ struct Context {
   const Readers& readers;
   pages::Texts texts;
   pages::Runs runs;
-  pdf::HeadingSignals signals;
+  const pdf::HeadingSignals& signals;
   std::vector<uint16_t> pages_unread;
 };
 
@@ -196,7 +198,7 @@ class TextPath {
     if (reads_cover_page(c_.pages, card)) {
       c_.observer.status("Reading the cover page…");
       const auto& first = c_.pages.front();
-      auto rendered = pdf::render_page_png(c_.pdf, first.page, kCoverScale);
+      auto rendered = c_.render(first.page, kCoverScale);
       if (auto reading = c_.readers.cover_page(c_.cfg, rendered ? *rendered : first.png)) {
         if (!reading->card.authors.empty()) {
           card = std::move(reading->card);
@@ -208,7 +210,7 @@ class TextPath {
 
     authors::one_affiliation_for_all(card);
 
-    const auto candidates = orcid_candidates(c_.texts, c_.runs, pdf::orcid_links(c_.pdf, kOrcidPages));
+    const auto candidates = orcid_candidates(c_.texts, c_.runs, c_.read.orcid_links);
     if (!candidates.empty() && !card.authors.empty()) {
       c_.observer.status("Reading the authors' ORCID iDs…");
       orcid_ids::apply(c_.cfg, card, candidates);
@@ -253,7 +255,7 @@ class TextPath {
     const native::headings::FigureLabels labels(c_.runs, pdf::artwork_pages(c_.signals.artwork));
     auto is_label = [&](uint32_t page, std::string_view text) { return labels.is_label_text(c_.runs, page, text); };
 
-    auto recovered = toc_vision::recover(c_.cfg, c_.pdf, sections, c_.pages, c_.observer);
+    auto recovered = toc_vision::recover(c_.cfg, c_.render, sections, c_.pages, c_.observer);
     std::erase_if(recovered, [&](const types::Section& s) { return is_label(s.page, s.label); });
     if (!recovered.empty()) {
       c_.observer.status(fmt::format("Recovered {} missed heading(s) from the page images…", recovered.size()));
@@ -287,12 +289,12 @@ class TextPath {
     for (const auto& [page, art] : c_.signals.artwork) boxes.emplace_back(page, art.marks);
     std::vector<std::string> texts;
     for (const auto& t : c_.texts) texts.emplace_back(t.text);
-    const auto words = page_word_runs(c_.pdf, soft_hyphen::Lexicon::from_texts(texts));
+    const auto words = page_word_runs(c_.read.words, soft_hyphen::Lexicon::from_texts(texts));
 
     auto& items = article_.display_items;
     if (c_.options.locate_tables) {
       c_.observer.status("Finding the tables on their pages…");
-      table_locate::apply(c_.cfg, items, c_.pdf, words, c_.runs, c_.observer);
+      table_locate::apply(c_.cfg, items, c_.render, words, c_.runs, c_.observer);
     }
     c_.observer.status("Typesetting the tables…");
     if (c_.options.read_tables) table_read::apply(c_.cfg, items, c_.pdf, words, c_.runs, c_.observer);
@@ -338,17 +340,28 @@ class TextPath {
 
 }  // namespace
 
-Result<RunOutcome> run(pdf::ByteView pdf, const std::vector<pdf::PageImage>& pages, uint16_t pages_read,
-                       uint16_t pages_total, const llm::VlmConfig& cfg, RunOptions options, Observer& observer,
-                       const Readers& readers) {
-  Context c{pdf, pages, pages_read, pages_total, cfg, options, observer, readers,
-            pages::texts_of(pages), pages::runs_of(pages), {}, unread_pages(pages, pages_read)};
+Result<RunOutcome> run(pdf::ByteView pdf, pdf::OpenDocument* doc, const std::vector<pdf::PageImage>& pages,
+                       uint16_t pages_read, uint16_t pages_total, const llm::VlmConfig& cfg, RunOptions options,
+                       Observer& observer, const Readers& readers) {
+  const pdf::Readings read = doc ? doc->readings(kOrcidPages, pages_read) : pdf::Readings{};
+  auto render = [doc](uint32_t page, float scale) -> Result<pdf::Bytes> {
+    if (!doc) return fail("the document could not be opened");
+    return doc->render_page(page, scale);
+  };
+  Context c{pdf, render, read, pages, pages_read, pages_total, cfg, options, observer, readers,
+            pages::texts_of(pages), pages::runs_of(pages), read.signals, unread_pages(pages, pages_read)};
   observer.stage("structure");
   observer.status("Reading the manuscript structure…");
-  c.signals = pdf::heading_signals(pdf);
   auto input = native::structure::read_with(c.texts, c.runs, &c.signals, std::nullopt);
   if (!input.text_layer) return vision_path(c);
   return TextPath(c, std::move(input)).run();
+}
+
+Result<RunOutcome> run(pdf::ByteView pdf, const std::vector<pdf::PageImage>& pages, uint16_t pages_read,
+                       uint16_t pages_total, const llm::VlmConfig& cfg, RunOptions options, Observer& observer,
+                       const Readers& readers) {
+  auto doc = pdf::OpenDocument::open(pdf::Bytes(pdf.begin(), pdf.end()));
+  return run(pdf, doc ? &*doc : nullptr, pages, pages_read, pages_total, cfg, options, observer, readers);
 }
 
 }  // namespace vantorel::analysis

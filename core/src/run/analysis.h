@@ -15,6 +15,7 @@
 #include "models/llm.h"
 #include "native/pages.h"
 #include "native/types.h"
+#include "pdf/open_document.h"
 #include "pdf/page.h"
 #include "run/engine.h"
 #include "run/observer.h"
@@ -55,8 +56,16 @@ struct Readers {
 // Runs every stage over the rendered pages, reporting each result as it ends. `pages_read`
 // is how many pages the rasteriser went through: those of them missing from `pages` could
 // not be read. The only error is the page map's, on a manuscript without a text layer.
+// `doc` is the run's open document (null when it could not be opened): the stages read the
+// heading signals, the ORCID links and the word runs from it and render the pages the vision
+// readings need larger.
+[[nodiscard]] Result<RunOutcome> run(pdf::ByteView pdf, pdf::OpenDocument* doc,
+                                     const std::vector<pdf::PageImage>& pages, uint16_t pages_read,
+                                     uint16_t pages_total, const llm::VlmConfig& cfg, RunOptions options,
+                                     Observer& observer, const Readers& readers = {});
+// The same, opening the document for it.
 [[nodiscard]] Result<RunOutcome> run(pdf::ByteView pdf, const std::vector<pdf::PageImage>& pages, uint16_t pages_read,
-                       uint16_t pages_total, const llm::VlmConfig& cfg, RunOptions options, Observer& observer,
-                       const Readers& readers = {});
+                                     uint16_t pages_total, const llm::VlmConfig& cfg, RunOptions options,
+                                     Observer& observer, const Readers& readers = {});
 
 }  // namespace vantorel::analysis

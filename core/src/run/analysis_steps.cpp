@@ -86,15 +86,16 @@ bool has_numbered_table(const article::Article& article) {
                              [](const article::ArticleDisplayItem& d) { return d.kind == "table" && d.number != 0; });
 }
 
-table_llm::PageWordRuns page_word_runs(pdf::ByteView pdf, soft_hyphen::Lexicon lexicon) {
-  return [pdf, lexicon = std::move(lexicon)](const pages::Runs& runs,
-                                             uint32_t page) -> std::optional<std::vector<pdf::TextRun>> {
+table_llm::PageWordRuns page_word_runs(std::vector<std::vector<pdf::TextRun>> words, soft_hyphen::Lexicon lexicon) {
+  return [words = std::move(words), lexicon = std::move(lexicon)](const pages::Runs& runs,
+                                                uint32_t page) -> std::optional<std::vector<pdf::TextRun>> {
     const auto* stored = pages::runs_on(runs, page);
     if (!stored) return std::nullopt;
-    auto words = pdf::word_runs(pdf, page);
-    if (words && !words->empty()) {
-      soft_hyphen::settle_words(lexicon, *words);
-      return std::move(*words);
+    const uint32_t index = page == 0 ? 0 : page - 1;
+    if (index < words.size() && !words[index].empty()) {
+      auto settled = words[index];
+      soft_hyphen::settle_words(lexicon, settled);
+      return settled;
     }
     return *stored;
   };

@@ -48,7 +48,8 @@ void append_new_findings(std::vector<numbers::NumberFinding>& findings, std::vec
 // Whether the reading view holds a numbered table.
 bool has_numbered_table(const article::Article& article);
 
-// The word runs of a page with its soft hyphens settled, else the runs stored with it.
-table_llm::PageWordRuns page_word_runs(pdf::ByteView pdf, soft_hyphen::Lexicon lexicon);
+// The word runs of a page (`words`, by page from 1) with its soft hyphens settled, else the
+// runs stored with it.
+table_llm::PageWordRuns page_word_runs(std::vector<std::vector<pdf::TextRun>> words, soft_hyphen::Lexicon lexicon);
 
 }  // namespace vantorel::analysis

@@ -7,7 +7,7 @@
 #include <map>
 #include <set>
 
-#include "pdf/intake.h"
+#include "pdf/page.h"
 #include "run/observer.h"
 #include "util/numbers.h"
 #include "util/regex.h"
@@ -329,7 +329,7 @@ bool reject_recovered(std::string_view heading, uint32_t page, std::optional<uin
   return std::ranges::none_of(kBackMatter, [&](std::string_view p) { return lower.starts_with(p); });
 }
 
-std::vector<types::Section> recover(const llm::VlmConfig& cfg, pdf::ByteView pdf,
+std::vector<types::Section> recover(const llm::VlmConfig& cfg, const pdf::PageRender& render,
                                     const std::vector<types::Section>& sections,
                                     const std::vector<pdf::PageImage>& pages, analysis::Observer& observer,
                                     const Clock& now) {
@@ -359,7 +359,7 @@ std::vector<types::Section> recover(const llm::VlmConfig& cfg, pdf::ByteView pdf
     if (std::chrono::duration_cast<std::chrono::seconds>(now() - start).count() > kBudgetSecs) break;
     observer.status(fmt::format("Double-checking section headings ({} of {})…", k + 1, to_read.size()));
     const pdf::PageImage& page = *to_read[k];
-    auto rendered = pdf::render_page_png(pdf, page.page, kRenderScale);
+    auto rendered = render ? render(page.page, kRenderScale) : Result<pdf::Bytes>(fail("no renderer"));
     auto reply = llm::vision_json(settings, rendered ? *rendered : page.png, prompt);
     if (!reply) {
       if (last_failed) break;

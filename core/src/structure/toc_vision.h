@@ -48,8 +48,9 @@ using Clock = std::function<std::chrono::steady_clock::time_point()>;
 
 // Re-reads up to eight suspect pages with the vision model and returns the headings
 // printed there that the list lacks. Reports "Double-checking section headings ({} of {})…"
-// per page re-read.
-std::vector<types::Section> recover(const llm::VlmConfig& cfg, pdf::ByteView pdf,
+// per page re-read. Each page is sent as `render` draws it larger, or as its own image when
+// `render` is empty or fails.
+std::vector<types::Section> recover(const llm::VlmConfig& cfg, const pdf::PageRender& render,
                                     const std::vector<types::Section>& sections,
                                     const std::vector<pdf::PageImage>& pages, analysis::Observer& observer,
                                     const Clock& now = std::chrono::steady_clock::now);

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "pdf/intake.h"
+#include "pdf/page.h"
 #include "tables/table_pages.h"
 #include "util/png.h"
 
@@ -40,9 +40,10 @@ struct PageView {
 };
 
 // Nothing when the page cannot be rendered or has no runs.
-std::optional<PageView> view(pdf::ByteView pdf, const table_llm::PageWordRuns& words, const pages::Runs& runs,
-                             uint32_t page) {
-  auto png = pdf::render_page_png(pdf, page, kScale);
+std::optional<PageView> view(const pdf::PageRender& render, const table_llm::PageWordRuns& words,
+                             const pages::Runs& runs, uint32_t page) {
+  if (!render) return std::nullopt;
+  auto png = render(page, kScale);
   if (!png) return std::nullopt;
   auto found = words(runs, page);
   if (!found || found->empty()) return std::nullopt;
@@ -70,11 +71,11 @@ bool same_table(const llm::VlmConfig& cfg, const pdf::Bytes& image) {
 
 // Appends the table's pieces on the following pages while it runs on; true when one was added.
 bool follow(const llm::VlmConfig& cfg, article::ArticleDisplayItem& item, PageView current, Box box,
-            pdf::ByteView pdf, const table_llm::PageWordRuns& words, const pages::Runs& runs) {
+            const pdf::PageRender& render, const table_llm::PageWordRuns& words, const pages::Runs& runs) {
   bool added = false;
   while (item.continued.size() < kMostPieces) {
     if (!ends_page(current.runs, box, item.number)) break;
-    auto next = view(pdf, words, runs, current.page + 1);
+    auto next = view(render, words, runs, current.page + 1);
     if (!next) break;
     const auto rows = continuation(next->runs, item.number, current.runs, box);
     if (!rows) break;
@@ -129,13 +130,13 @@ bool settle(article::ArticleDisplayItem& item, const ModelAnswer& answer, std::s
   return true;
 }
 
-void apply(const llm::VlmConfig& cfg, std::vector<article::ArticleDisplayItem>& items, pdf::ByteView pdf,
+void apply(const llm::VlmConfig& cfg, std::vector<article::ArticleDisplayItem>& items, const pdf::PageRender& render,
            const table_llm::PageWordRuns& words, const pages::Runs& runs, analysis::Observer& observer) {
   llm::VlmConfig at_zero = cfg;
   at_zero.temperature = 0.0f;
   for (auto& item : items) {
     if (!handled(item)) continue;
-    auto page = view(pdf, words, runs, item.page);
+    auto page = view(render, words, runs, item.page);
     if (!page) continue;
     const auto reply = llm::vision_json(at_zero, page->png, locate_prompt(item.number));
     if (!reply) continue;
@@ -144,7 +145,7 @@ void apply(const llm::VlmConfig& cfg, std::vector<article::ArticleDisplayItem>& 
     bool changed = settle(item, answer, page->runs);
     if (!item.absent) {
       const Box box = box_of(item);
-      changed = follow(at_zero, item, std::move(*page), box, pdf, words, runs) || changed;
+      changed = follow(at_zero, item, std::move(*page), box, render, words, runs) || changed;
     }
     if (changed) observer.table_seat(item);
   }

@@ -15,7 +15,8 @@
 namespace vantorel::table_locate {
 
 // Sends a "tableSeat" event for each item whose box, absent flag or continued pieces change.
-void apply(const llm::VlmConfig& cfg, std::vector<article::ArticleDisplayItem>& items, pdf::ByteView pdf,
+// The pages are drawn by `render`.
+void apply(const llm::VlmConfig& cfg, std::vector<article::ArticleDisplayItem>& items, const pdf::PageRender& render,
            const table_llm::PageWordRuns& words, const pages::Runs& runs, analysis::Observer& observer);
 
 // The model's {"present", "box_2d": [ymin, xmin, ymax, xmax]} on the 0-1000 scale.

@@ -10,6 +10,7 @@
 #include "fixtures.h"
 #include "mini_pdf.h"
 #include "pdf/intake.h"
+#include "pdf/open_document.h"
 #include "pdf/render.h"
 #include "util/png.h"
 #include "util/unicode.h"
@@ -345,6 +346,23 @@ TEST(pdf_intake, ConcurrentCallsTakeTurns) {
     });
   threads.clear();
   EXPECT_EQ(ok, 20);
+}
+
+// A document kept open between calls leaves the engine to other threads meanwhile, and their
+// bindings ending does not tear the engine down under it.
+TEST(pdf_intake, OpenDocumentSharesTheEngineBetweenCalls) {
+  const auto& bytes = bytes_of("intake-article.pdf");
+  auto doc = pdf::OpenDocument::open(bytes);
+  ASSERT_TRUE(doc) << doc.error();
+  auto before = doc->render_page(2, 0.5f);
+  ASSERT_TRUE(before) << before.error();
+  std::jthread other([&] { EXPECT_EQ(pdf::page_count(bytes).value_or(0), 2); });
+  other.join();
+  EXPECT_EQ(pdf::render_page_png(bytes, 2, 0.5f).value_or(pdf::Bytes{}), *before);
+  auto after = doc->render_page(2, 0.5f);
+  ASSERT_TRUE(after) << after.error();
+  EXPECT_EQ(*after, *before);
+  EXPECT_EQ(doc->texts(1).size(), 1u);
 }
 
 // The sink runs under the PDF lock; calling back into PDF code answers at once instead of hanging.

@@ -153,7 +153,8 @@ class TableLocateOnFixture : public testing::Test {
     if (!bytes) bytes = bytes_;
     host::Host host;
     pipeline::Window window(host.app());
-    apply(cfg, items, *bytes, words(*bytes), {}, window);
+    const auto render = [bytes](uint32_t page, float scale) { return pdf::render_page_png(*bytes, page, scale); };
+    apply(cfg, items, render, words(*bytes), {}, window);
     return {std::move(items), host.events()};
   }
 

@@ -10,6 +10,7 @@
 #include "mini_pdf.h"
 #include "library.h"
 #include "pagestore.h"
+#include "pdf/binding.h"
 #include "pipeline.h"
 
 namespace vantorel::pipeline {
@@ -81,6 +82,21 @@ TEST(pipeline_events, AnArticleSendsItsTextsAndPagesInOrderThenDone) {
     EXPECT_FALSE(p["runs"].empty());
   }
   EXPECT_NE(events[5].payload["text"].get<std::string>().find("\n\n"), std::string::npos);
+}
+
+// The early texts, the page count, the pages and every stage's reading come from one load
+// of the PDF in this process (the render workers load their own copies): an article, one
+// with tables (the word runs), one past the page limit (its own ligature model for the
+// signals) and one without a text layer.
+TEST(pipeline_events, AnAnalysisLoadsItsPdfOnce) {
+  for (const char* fixture : {"intake-article.pdf", "display-items.pdf", "intake-75pages.pdf", "no-text.pdf"}) {
+    host::Host host;
+    const uint64_t before = pdf::Document::loads();
+    ASSERT_TRUE(host.call("analyze_manuscript", analyze_args(fixture)));
+    const auto events = finished(host);
+    ASSERT_FALSE(events.empty());
+    EXPECT_EQ(pdf::Document::loads() - before, 1u) << fixture << " ended with " << events.back().name;
+  }
 }
 
 TEST(pipeline_events, AtMostSixtyPagesAreSent) {

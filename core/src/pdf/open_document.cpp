@@ -1,0 +1,210 @@
+#include "pdf/open_document.h"
+
+#include <fmt/format.h>
+
+#include "pdf/binding.h"
+#include "pdf/render.h"
+#include "pdf/render_pool.h"
+#include "pdf/soft_hyphen.h"
+#include "pdf/text.h"
+#include "pdf/words.h"
+#include "util/diag.h"
+
+namespace vantorel::pdf {
+namespace {
+
+// The word runs are repaired with the model of the first pages the rasteriser reads.
+constexpr uint32_t kRepairPages = 60;
+
+}  // namespace
+
+// Released in reverse, under the lock: the document before the engine, the engine before the bytes.
+struct OpenDocument::State {
+  ~State() { binding.hold(); }
+
+  Bytes bytes;
+  Binding binding;
+  Document doc;
+  std::vector<std::optional<std::string>> raw;  // each page's plain text, once read
+  std::map<uint32_t, ligatures::Repair> repairs;
+};
+
+OpenDocument::OpenDocument(std::unique_ptr<State> state) : state_(std::move(state)) {}
+OpenDocument::OpenDocument(OpenDocument&&) noexcept = default;
+OpenDocument::~OpenDocument() = default;
+
+Result<OpenDocument> OpenDocument::open(Bytes pdf, const char* load_prefix) {
+  auto binding = bind();
+  if (!binding) return fail(binding.error());
+  // The document points into the bytes' buffer and the binding's table, which moving keeps.
+  auto doc = Document::open(*binding, pdf);
+  if (!doc) return fail(load_prefix + doc.error());
+  auto state = std::unique_ptr<State>(new State{std::move(pdf), std::move(*binding), std::move(*doc), {}, {}});
+  state->raw.resize(state->doc.page_count());
+  state->binding.release();
+  return OpenDocument(std::move(state));
+}
+
+uint16_t OpenDocument::page_count() const { return static_cast<uint16_t>(state_->raw.size()); }
+
+ByteView OpenDocument::bytes() const { return state_->bytes; }
+
+uint32_t OpenDocument::in_reach(uint32_t limit) const { return std::min<uint32_t>(limit, page_count()); }
+
+std::vector<std::string> OpenDocument::raw_texts(uint32_t n) {
+  n = in_reach(n);
+  std::vector<std::string> out(n);
+  for (uint32_t i = 0; i < n; ++i) {
+    auto& raw = state_->raw[i];
+    if (!raw) {
+      // A page or text layer that cannot be loaded gives an empty text.
+      raw.emplace();
+      if (auto page = Page::open(state_->doc, static_cast<uint16_t>(i)))
+        if (auto text = TextPage::open(*page)) *raw = page_text(*page, *text);
+    }
+    out[i] = *raw;
+  }
+  return out;
+}
+
+const ligatures::Repair& OpenDocument::repair(uint32_t n) {
+  n = in_reach(n);
+  auto it = state_->repairs.find(n);
+  if (it == state_->repairs.end()) it = state_->repairs.emplace(n, ligatures::Repair::learn(raw_texts(n))).first;
+  return it->second;
+}
+
+std::vector<std::string> OpenDocument::texts(uint32_t limit) {
+  Binding::Use use(state_->binding);
+  std::vector<std::string> texts = raw_texts(limit);
+  const auto& fix = repair(limit);
+  for (auto& t : texts) t = fix.apply(t);
+  std::vector<std::vector<TextRun>> no_runs(texts.size());
+  std::vector<soft_hyphen::PageText> pages;
+  pages.reserve(texts.size());
+  for (size_t i = 0; i < texts.size(); ++i) pages.push_back({&texts[i], &no_runs[i]});
+  soft_hyphen::settle_pages(pages);
+  return texts;
+}
+
+namespace {
+
+std::unique_ptr<render_pool::Pool> start_pool(ByteView pdf, float scale, uint32_t pages) {
+  const unsigned workers = render_pool::worker_count(pages);
+  auto program = render_pool::worker_program();
+  if (workers == 0 || !program) return nullptr;
+  render_pool::Options options{.program = std::move(*program),
+                               .workers = workers,
+                               .memory_limit = render_pool::memory_limit(workers)};
+  return render_pool::Pool::start(pdf, scale, pages, std::move(options));
+}
+
+}  // namespace
+
+Result<std::vector<PageImage>> OpenDocument::rasterize(uint32_t limit, float scale, const PageSink& sink,
+                                                       const Cancelled& cancelled) {
+  Binding::Use use(state_->binding);
+  const Document& doc = state_->doc;
+  const uint32_t n = in_reach(limit);
+  // The workers render while this process reads the text of every page.
+  auto pool = start_pool(state_->bytes, scale, n);
+
+  // Each page and its text layer stay open from the plain-text pass to the page's runs.
+  struct OpenPage {
+    Page page;
+    std::optional<TextPage> text;
+  };
+  std::vector<std::optional<OpenPage>> open(n);
+  std::vector<std::optional<std::string>> unopened(n);
+  for (uint32_t i = 0; i < n; ++i) {
+    auto page = Page::open(doc, static_cast<uint16_t>(i));
+    if (!page) {
+      unopened[i] = fmt::format("get page {}: {}", i + 1, page.error());
+      if (!state_->raw[i]) state_->raw[i].emplace();
+    } else {
+      auto text = TextPage::open(*page);
+      if (!state_->raw[i]) state_->raw[i] = text ? page_text(*page, *text) : std::string();
+      open[i].emplace(OpenPage{std::move(*page), std::move(text)});
+    }
+    if (pool) pool->pump();
+  }
+  // The model must know every page before the first one is repaired.
+  const auto& fix = repair(n);
+
+  // A page that cannot be read costs that page only; the error ends the call only when
+  // no page at all could be read.
+  std::vector<PageImage> images;
+  images.reserve(n);
+  std::optional<std::string> first_error;
+  for (uint32_t i = 0; i < n; ++i) {
+    if (cancelled && cancelled()) return fail(kCancelled);
+    std::optional<Result<RenderedPage>> rendered;
+    if (unopened[i])
+      rendered = fail(*unopened[i]);
+    else if (pool)
+      rendered = pool->take(i, cancelled);
+    if (cancelled && cancelled()) return fail(kCancelled);
+    if (!rendered) rendered = render_png(doc, open[i]->page, scale, i + 1);
+    if (!*rendered) {
+      diag::line("pdf", fmt::format("page {} left out: {}", i + 1, rendered->error()));
+      if (!first_error) first_error = rendered->error();
+      continue;
+    }
+    PageImage image;
+    image.png = std::move((*rendered)->png);
+    image.page = i + 1;
+    image.width = (*rendered)->width;
+    image.height = (*rendered)->height;
+    if (const auto& p = open[i]->page; open[i]->text) {
+      image.text = *state_->raw[i];
+      image.runs = extract_runs(p.api(), *open[i]->text, p.rotation(), p.width(), p.height());
+    }
+    open[i].reset();
+    fix.apply_page(image.text, image.runs);
+    if (sink) sink(image, n);
+    images.push_back(std::move(image));
+  }
+  if (images.empty() && first_error) return fail(*first_error);
+
+  std::vector<soft_hyphen::PageText> pages;
+  pages.reserve(images.size());
+  for (auto& im : images) pages.push_back({&im.text, &im.runs});
+  soft_hyphen::settle_pages(pages);
+  return images;
+}
+
+HeadingSignals OpenDocument::heading_signals() {
+  Binding::Use use(state_->binding);
+  const uint32_t all = page_count();
+  return pdf::heading_signals(state_->doc, raw_texts(all), repair(all));
+}
+
+std::vector<OrcidLink> OpenDocument::orcid_links(uint32_t limit) {
+  Binding::Use use(state_->binding);
+  return pdf::orcid_links(state_->doc, limit);
+}
+
+Result<Bytes> OpenDocument::render_page(uint32_t page, float scale) {
+  Binding::Use use(state_->binding);
+  return render_numbered(state_->doc, page, scale);
+}
+
+Result<std::vector<TextRun>> OpenDocument::word_runs(uint32_t page) {
+  Binding::Use use(state_->binding);
+  auto words = page_words(state_->doc, page);
+  if (!words) return words;
+  const auto& fix = repair(kRepairPages);
+  for (auto& w : *words) w.text = fix.apply(w.text);
+  return words;
+}
+
+Readings OpenDocument::readings(uint32_t orcid_pages, uint32_t word_pages) {
+  Binding::Use use(state_->binding);
+  Readings out{heading_signals(), orcid_links(orcid_pages), {}};
+  const uint32_t n = in_reach(word_pages);
+  out.words.reserve(n);
+  for (uint32_t page = 1; page <= n; ++page) out.words.push_back(word_runs(page).value_or(std::vector<TextRun>{}));
+  return out;
+}
+
+}  // namespace vantorel::pdf

@@ -410,6 +410,14 @@ Status copy_tree(const fs::path& from, const fs::path& to) {
   return {};
 }
 
+bool connected_to_itself(int fd) {
+  sockaddr_in local{}, peer{};
+  socklen_t local_len = sizeof local, peer_len = sizeof peer;
+  return getsockname(fd, reinterpret_cast<sockaddr*>(&local), &local_len) == 0 &&
+         getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &peer_len) == 0 && local.sin_port == peer.sin_port &&
+         local.sin_addr.s_addr == peer.sin_addr.s_addr;
+}
+
 bool port_open(uint16_t port) {
   int fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
   if (fd < 0) return false;
@@ -424,6 +432,9 @@ bool port_open(uint16_t port) {
     socklen_t len = sizeof err;
     open = poll(&p, 1, 300) == 1 && getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &len) == 0 && err == 0;
   }
+  // With no listener, a connect to a port in the ephemeral range can pick that same port
+  // as its own and connect to itself: that is not a server.
+  if (open && connected_to_itself(fd)) open = false;
   close(fd);
   return open;
 }

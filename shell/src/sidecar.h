@@ -77,6 +77,8 @@ void forget_runtime(const std::filesystem::path& runtime);
 [[nodiscard]] Status copy_tree(const std::filesystem::path& from, const std::filesystem::path& to);
 // A connection to 127.0.0.1:`port` succeeds within 300 ms.
 bool port_open(uint16_t port);
+// A TCP socket whose peer is itself (a connect that picked its own target port).
+bool connected_to_itself(int fd);
 // Frees the set-up's port, starts the server from `runtime`, waits for it and starts the model thread.
 std::optional<process::Child> start_ollama(const std::filesystem::path& runtime, std::shared_ptr<SetupState> st);
 // Ends processes left over from an earlier run of this runtime: only those whose

@@ -2,7 +2,10 @@
 // fetched, checked and unpacked; the server starts on the set-up's port and gets its
 // models. Each test gives the set-up a free port of its own, never the product's.
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
 #include <sys/wait.h>
 
 #include <chrono>
@@ -399,6 +402,33 @@ TEST_F(sidecar_setup, ADamagedRuntimeIsReplaced) {
   EXPECT_EQ(sidecar::state()->error(), "the analysis engine could not be started: it ended at once (status 3)");
   EXPECT_TRUE(slot.drain().empty());
   fetched_again("a server that did not start");
+}
+
+// A connect that picks its own target port as its local port reaches itself, not a
+// server: made here on purpose by binding the port first.
+TEST(sidecar_port, ASocketConnectedToItselfIsNoServer) {
+  const uint16_t port = vantorel::test::free_loopback_port();
+  int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  ASSERT_GE(fd, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_port = htons(port);
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  const int one = 1;
+  setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+  ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0) << "the socket connects to itself";
+  EXPECT_TRUE(sidecar::connected_to_itself(fd));
+  close(fd);
+
+  LoopbackServer server;
+  server.start();
+  int client = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  ASSERT_GE(client, 0);
+  addr.sin_port = htons(static_cast<uint16_t>(server.port()));
+  ASSERT_EQ(connect(client, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  EXPECT_FALSE(sidecar::connected_to_itself(client));
+  close(client);
 }
 
 // Left-over runners of this runtime are ended; programs that merely look like them survive:

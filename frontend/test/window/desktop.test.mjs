@@ -81,5 +81,7 @@ test('failed opens and a run cut short leave nothing in the library', { skip }, 
   assert.equal(await win.evaluate(() => window.__vtShell.state.analysingKey), long);
   await win.restart();
   assert.deepEqual(await win.libraryEntries(), [['analysis.json', 'doc.pdf', 'doc.sha256']]);
+  // The library is read from disk after the page boots.
+  await win.waitFor(() => window.__vtShell.library.listRecords().length > 0, { what: 'the library read from disk' });
   assert.deepEqual(await win.evaluate(() => window.__vtShell.library.listRecords().map((r) => r.pdfKey)), [good]);
 });

@@ -15,8 +15,6 @@
 namespace vantorel::inspect {
 namespace {
 
-constexpr uint32_t kOrcidPages = 12;  // what the analysis run reads
-
 int orcids_main(const std::vector<std::string>& args) {
   auto bytes = file_only(args, "orcids");
   if (!bytes) return bytes.error();
@@ -31,7 +29,7 @@ int orcids_main(const std::vector<std::string>& args) {
   orcid_ids::Names names;
   for (const auto& a : doc.crosscheck.authors.authors) names.push_back(a.name);
   Json found = Json::array();
-  for (const auto& c : analysis::orcid_candidates(texts, runs, pdf::orcid_links(*bytes, kOrcidPages))) {
+  for (const auto& c : analysis::orcid_candidates(texts, runs, pdf::orcid_links(*bytes, analysis::kOrcidPages))) {
     const auto tied = orcid_ids::tied_author(names, c);
     found.push_back({{"orcid", c.orcid}, {"page", c.page}, {"from", c.from_link ? "link" : "text"},
                      {"tied", tied ? Json(names[*tied]) : Json()}});

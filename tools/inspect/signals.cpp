@@ -4,18 +4,17 @@
 
 #include "inspect.h"
 #include "pdf/signals.h"
+#include "run/analysis_steps.h"
 #include "util/json.h"
 
 namespace vantorel::inspect {
 namespace {
 
-constexpr uint32_t kOrcidPages = 12;  // what the analysis run reads
-
 int signals_main(const std::vector<std::string>& args) {
   auto bytes = file_only(args, "signals");
   if (!bytes) return bytes.error();
   Json out = pdf::to_json(pdf::heading_signals(*bytes));
-  out["orcid_links"] = pdf::to_json(pdf::orcid_links(*bytes, kOrcidPages));
+  out["orcid_links"] = pdf::to_json(pdf::orcid_links(*bytes, analysis::kOrcidPages));
   std::puts(util::dump_pretty(out).c_str());
   return 0;
 }

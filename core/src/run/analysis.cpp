@@ -44,8 +44,6 @@ namespace {
 
 // Rendered at this scale for the vision reading of a near-empty first page.
 constexpr float kCoverScale = 3.0f;
-// ORCID links are read from the first pages only.
-constexpr uint32_t kOrcidPages = 12;
 
 // What every stage of one run reads.
 struct Context {

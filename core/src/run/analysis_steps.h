@@ -37,6 +37,8 @@ std::set<uint32_t> reference_numbers(const crosscheck::RefUsage& references);
 bool reads_cover_page(const std::vector<pdf::PageImage>& pages, const authors::AuthorUsage& card);
 
 // The iDs written in the text, then those of the links not written there.
+// ORCID links are read from the first pages only.
+inline constexpr uint32_t kOrcidPages = 12;
 std::vector<orcid_ids::Candidate> orcid_candidates(const pages::Texts& texts, const pages::Runs& runs,
                                                    const std::vector<pdf::OrcidLink>& links);
 

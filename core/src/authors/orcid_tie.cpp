@@ -45,6 +45,12 @@ std::vector<size_t> occurrences(const Words& ws, const std::pair<std::string, st
   return out;
 }
 
+// Where this author's name stands among the words; nothing for a name too short to look for.
+std::vector<size_t> name_positions(const Words& ws, std::string_view author) {
+  auto nw = name_words(author);
+  return nw ? occurrences(ws, *nw) : std::vector<size_t>{};
+}
+
 std::string initials_of(std::string_view name) {
   std::string out;
   for (auto piece : util::split_any(openalex::lookup_name(name), " \t\n\r-")) {
@@ -100,9 +106,7 @@ std::optional<size_t> link_tie(const Names& names, const Candidate& c) {
   const auto ws = word_list(c.before);
   std::optional<size_t> found;
   for (size_t i = 0; i < names.size(); ++i) {
-    auto nw = name_words(names[i]);
-    if (!nw) continue;
-    auto at = occurrences(ws, *nw);
+    auto at = name_positions(ws, names[i]);
     if (at.empty()) continue;
     const size_t k = at.back();
     if (ws.size() - 1 - k > kMarksAfterName) continue;
@@ -136,9 +140,7 @@ std::optional<size_t> text_tie(const Names& names, const Candidate& c) {
   const auto t = word_list(since);
   bool any = false;
   auto nearest_before = best(names, [&](size_t i) -> std::optional<long> {
-    auto nw = name_words(names[i]);
-    if (!nw) return std::nullopt;
-    auto at = occurrences(t, *nw);
+    auto at = name_positions(t, names[i]);
     if (at.empty()) return std::nullopt;
     return static_cast<long>(at.back());
   }, any);
@@ -147,9 +149,7 @@ std::optional<size_t> text_tie(const Names& names, const Candidate& c) {
     return std::nullopt;
   const auto after = word_list(c.after);
   return best(names, [&](size_t i) -> std::optional<long> {
-    auto nw = name_words(names[i]);
-    if (!nw) return std::nullopt;
-    auto at = occurrences(after, *nw);
+    auto at = name_positions(after, names[i]);
     if (at.empty()) return std::nullopt;
     return -static_cast<long>(at.front());
   }, any);

@@ -6,6 +6,7 @@ import { createGuidesBrowser } from './guides-browser.js';
 import { dashboardView, drawCheckCard, drawGuidelineSummary } from './guideline-panel.js';
 import { html, setHtml } from './html.js';
 import { icon } from './icons.js';
+import { createOnlineServices } from './online-services.js';
 import { contained, headOnlySection, pluginSection } from './plugin-section.js';
 import { createPluginRules, isGuidelineTile, validPlugins } from './plugin-rules.js';
 import { AUTORUN_KEY, COLLAPSED_KEY, ENABLED_KEY, createPluginSettings, createResultStore } from './plugin-store.js';
@@ -333,9 +334,12 @@ export function createChecksHost({
     onAutoRun(id, Boolean(value));
   }
 
+  // The online services live with Customize, whose pane manages their keys.
+  const onlineServices = customize?.services?.core ? createOnlineServices({ core: customize.services.core }) : null;
   const checksModal = customize ? createChecksModal({
-    ...customize, plugins, rules, setEnabled, setAutoRun,
+    ...customize, services: onlineServices, plugins, rules, setEnabled, setAutoRun,
   }) : null;
+  onlineServices?.onOpenSettings(() => checksModal.open('Online services'));
   // The guideline browser hands a container its result: an instant one's is computed.
   const browserResult = (id) => {
     const p = rules.byId.get(id);
@@ -360,5 +364,6 @@ export function createChecksHost({
     openChecksModal: (facet) => checksModal?.open(typeof facet === 'string' ? facet : undefined),
     openGuidesModal: (containerId, guide) => guidesBrowser?.open(containerId, guide),
     openPanel,
+    onlineServices,
   };
 }

@@ -66,9 +66,8 @@ data-facet="${SERVICES_FACET}" aria-pressed="${String(facet === SERVICES_FACET)}
 
   function drawList() {
     if (facet === SERVICES_FACET) {
-      // The registry keys' pane is drawn by the online services view once it exists.
-      setHtml(list, html`<div class="checks-pane svc-pane"><h3 class="checks-heading">${SERVICES_FACET}</h3>
-<p class="checks-note">Not built yet.</p></div>`);
+      setHtml(list, html`<div class="checks-pane checks-services"><h3 class="checks-heading">${SERVICES_FACET}</h3></div>`);
+      list.firstElementChild.append(services.pane());
       return;
     }
     const rows = listed.filter((p) => p.facet === facet).map(rowMarkup);

@@ -6,6 +6,9 @@ import {
   sampleArticle, sampleCounts, sampleCrossCheck, sampleDocText, samplePage, sampleProvenance,
   sampleSections, sampleTableSeat, sampleTypesetTable,
 } from './mock-sample.js';
+import {
+  createMockServices, mockAffiliationAnswers, mockAuthorAnswers, mockReferenceCheck,
+} from './mock-registries.js';
 
 // How long the mock takes to answer, in ms, like a slow look-up or a busy model would.
 const ANSWER_DELAYS = {
@@ -153,6 +156,18 @@ function nameOfKey(pdfKey) {
   return colon < 0 ? text : text.slice(0, colon);
 }
 
+// The registry commands, their failures chosen by the page's query parameters.
+function registryCommands(flag) {
+  const services = createMockServices({ spent: flag('openalexSpent') });
+  return {
+    author_registries: (args) => mockAuthorAnswers(args, { failing: flag('openalexError') }),
+    ror_affiliations: (args) => mockAffiliationAnswers(args, { failing: flag('rorError') }),
+    check_reference: (args) => mockReferenceCheck(args),
+    online_services: () => services.online(),
+    save_api_key: (args) => services.save(args),
+  };
+}
+
 export function createMockTransport({
   params = pageParams(),
   sleep = wait,
@@ -243,6 +258,7 @@ export function createMockTransport({
     ? createFirstRun({ secs: number('firstRunSecs', 20) || 20, failing: params.get('firstRun') === 'error' })
     : null;
   const commands = {
+    ...registryCommands(flag),
     engine_status: () => ({
       stage: 3, engineDone: 0, engineTotal: 0, ollama: true, modelReady: true,
       modelDone: MODEL_BYTES, modelTotal: MODEL_BYTES, error: null,

@@ -13,7 +13,9 @@ import { displayEntries, displayPane, figuresTile, tablesTile } from './tile-dis
 import { createTileHost } from './tile-host.js';
 import { keywordsTile } from './tile-keywords.js';
 import { abstractTile, bodyTile } from './tile-length.js';
-import { affiliationsTile, authorsTile, referencesTile } from './tile-people.js';
+import { createLookups } from './lookups.js';
+import { affiliationsTile, authorsTile } from './tile-people.js';
+import { referencesTile } from './tile-references.js';
 
 const TILES = [authorsTile, affiliationsTile, abstractTile, bodyTile, referencesTile, keywordsTile, tablesTile, figuresTile];
 const SLIDE_MS = 520;
@@ -50,6 +52,7 @@ export function createResultsPanel({
   els, locateQuote = noop, jumpMention = noop, getPdfKey = () => '', collectPluginIssues = () => [],
   countsEnabled = yes, isAnalysing = () => false, tileEnabled = yes, numbersEnabled = () => false,
   getDocText = () => '', getSections = () => null, chatComplete = null,
+  lookupCore = null, lookupEnabled = () => false, allowanceNote = () => null,
 }) {
   const panel = els.resultsPanel;
   const byKey = new Map([...TILES, displayPane].map((d) => [d.key, d]));
@@ -84,9 +87,20 @@ export function createResultsPanel({
     });
   }
 
+  const registries = createLookups({
+    core: lookupCore,
+    getCtx: ctxOf,
+    isActive: lookupEnabled,
+    redrawTiles: () => drawTilesNow(),
+    redrawView: (key) => {
+      if (tileView?.limitKey === key) redrawTileView();
+    },
+  });
+
   const host = createTileHost({
     getCtx: ctxOf,
-    lookups: { authors: null, affiliations: null, references: null },
+    lookups: registries.lookups,
+    extras: { allowanceNote: (prefix) => allowanceNote(prefix) },
     chatComplete,
     openDetailView: (key) => openTilePane(key),
     refresh: () => {
@@ -108,12 +122,13 @@ export function createResultsPanel({
     const ctx = ctxOf();
     if (!ctx.counts) return;
     const defs = TILES.filter((d) => tileEnabled(d.key));
-    const drawn = defs.map((d) => tileModel(host.tileSpec(d), { tiles: ctx.counts.tiles, running: host.running(d) }));
+    const drawn = defs.map((d) => tileModel(host.tileSpec(d), { tiles: ctx.counts.tiles, running: host.running(d) ?? registries.badge(d.key) }));
     models = new Map(drawn.map((m) => [m.key, m]));
     drawTiles(els.counts, drawn, { fresh: drawnKey !== ctx.pdfKey });
     drawnKey = ctx.pdfKey;
     drawSummary(ctx);
     setTimeout(() => host.autoRun(defs, tileEnabled), 0);
+    queueMicrotask(registries.autoStart);
   }
 
   function summaryGroups(ctx) {
@@ -487,6 +502,7 @@ ${f?.calc ? html`<div class="nc-calc">${f.calc}</div>` : ''}</div>`)}</div>`);
     setCrossCheck(crosscheck) {
       keep('crosscheck', crosscheck ?? null);
       redrawTileView();
+      queueMicrotask(registries.autoStart);
     },
     setArticle(article) {
       keep('article', article ?? null);

@@ -1,6 +1,5 @@
-// The Authors, Affiliations and References tiles as far as the counts carry them: the number and
-// its state. Their panes (the registry look-ups, the mapping, the reference list) are not built
-// yet and say so.
+// The Authors and Affiliations tiles as far as the counts carry them: the number and its state.
+// Their panes (the registry look-ups and the mapping) are not built yet and say so.
 const notBuilt = (what) => () => `${what} is not shown here yet.`;
 
 const affiliationsOf = (ctx) => {
@@ -33,12 +32,4 @@ export const affiliationsTile = {
     return { value: affiliationsOf(ctx), tentative: needsReview(ctx, 'affiliations') };
   },
   pane: { title: 'Affiliations', count: affiliationsOf, about: '', empty: notBuilt('The affiliation mapping') },
-};
-
-export const referencesTile = {
-  key: 'references',
-  label: 'References',
-  description: 'The reference list and its citations in the text, and each reference checked in Crossref and OpenAlex.',
-  tile: (ctx) => ({ value: typeof ctx.counts?.references === 'number' ? ctx.counts.references : null }),
-  pane: { title: 'References', count: (ctx) => ctx.counts?.references ?? null, about: '', empty: notBuilt('The reference list') },
 };

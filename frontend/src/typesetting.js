@@ -5,16 +5,11 @@ import { articleWordsPlaced } from './article-view.js';
 import { openSheet } from './guide-detail.js';
 import { html } from './html.js';
 import { groupNumber } from './limits.js';
+import { OUTSIDE_LINKS } from './outside-links.js';
 import { elementOf } from './results-blocks.js';
 
 export const CAPTION_LIMIT = 25;
 
-// The sources' pages are outside addresses: settings, not behaviour.
-export const SOURCE_LINKS = {
-  aiaa: 'https://aiaa.org/publications/journals/journal-author/guidelines-for-journal-figures-and-tables/',
-  icmje: 'https://www.icmje.org/recommendations/browse/manuscript-preparation/preparing-for-submission.html',
-  cmos: 'https://www.chicagomanualofstyle.org/',
-};
 
 export const SOURCES = {
   aiaa: {
@@ -260,7 +255,7 @@ export function recordGroups(result) {
 
 const shortName = (key) => SOURCES[key].name.split(',')[0];
 
-const sourceLink = (key, label = SOURCES[key].name) => html`<a class="ts-source" href="${SOURCE_LINKS[key]}" target="_blank" rel="noopener noreferrer">${label}</a>`;
+const sourceLink = (key, label = SOURCES[key].name) => html`<a class="ts-source" href="${OUTSIDE_LINKS[key]}" target="_blank" rel="noopener noreferrer">${label}</a>`;
 
 function joinedList(parts) {
   if (parts.length <= 1) return parts;
@@ -321,7 +316,7 @@ export function sourceRecord(key) {
     Description: source.about,
     Aim: SOURCE_AIM,
     Checklist: [{ section: 'Figures and tables', items: rules.map((r) => ({ item_id: r.id, item_name: r.name, item_question: r.why })) }],
-    references: { primary: quote ? { description: quote, url: SOURCE_LINKS[key] } : { url: SOURCE_LINKS[key] } },
+    references: { primary: quote ? { description: quote, url: OUTSIDE_LINKS[key] } : { url: OUTSIDE_LINKS[key] } },
   };
 }
 

@@ -1,0 +1,25 @@
+// Addresses outside the application that views link to. They are settings, not behaviour: the
+// query keys the searches use are fixed.
+export const OUTSIDE_LINKS = {
+  openalexAccount: 'https://openalex.org/settings/api',
+  semanticScholarKeyForm: 'https://www.semanticscholar.org/product/api#api-key-form',
+  doiResolver: 'https://doi.org/',
+  scholarSearch: 'https://scholar.google.com/scholar',
+  // The publishers' and style manuals' pages behind the formatting rules.
+  aiaa: 'https://aiaa.org/publications/journals/journal-author/guidelines-for-journal-figures-and-tables/',
+  icmje: 'https://www.icmje.org/recommendations/browse/manuscript-preparation/preparing-for-submission.html',
+  cmos: 'https://www.chicagomanualofstyle.org/',
+};
+
+// A link taken from registry data, or null when it is not a web address.
+export function webHref(value) {
+  const text = typeof value === 'string' ? value.trim() : '';
+  return /^https?:\/\/[^\s]+$/i.test(text) ? text : null;
+}
+
+export const doiHref = (doi) => {
+  const text = typeof doi === 'string' ? doi.trim().replace(/^https?:\/\/(dx\.)?doi\.org\//i, '') : '';
+  return /^10\.\S+$/.test(text) ? `${OUTSIDE_LINKS.doiResolver}${encodeURI(text)}` : null;
+};
+
+export const scholarHref = (query) => `${OUTSIDE_LINKS.scholarSearch}?${new URLSearchParams({ q: String(query ?? '') })}`;

@@ -13,8 +13,9 @@ add_test(NAME frontend_library_setup COMMAND ${VT_NODE} --test test/e2e/setup.te
 add_test(NAME frontend_essential COMMAND ${VT_NODE} --test test/e2e/essential.test.mjs WORKING_DIRECTORY ${_fe})
 add_test(NAME frontend_guidelines COMMAND ${VT_NODE} --test test/e2e/guidelines.test.mjs WORKING_DIRECTORY ${_fe})
 add_test(NAME frontend_chat COMMAND ${VT_NODE} --test test/unit/chat-validate.test.mjs test/e2e/chat.test.mjs WORKING_DIRECTORY ${_fe})
+add_test(NAME frontend_lookups COMMAND ${VT_NODE} --test test/unit/references.test.mjs test/e2e/lookups.test.mjs WORKING_DIRECTORY ${_fe})
 set_tests_properties(frontend_boot frontend_mock_run frontend_shell frontend_customize frontend_tiles frontend_library_setup
-  frontend_essential frontend_guidelines frontend_chat PROPERTIES TIMEOUT 300)
+  frontend_essential frontend_guidelines frontend_chat frontend_lookups PROPERTIES TIMEOUT 300)
 # The page in the real window: the application on an X server of its own, the model stand-in on a free port.
 # Each window has its own X server and ports, so the checks' windows run beside the others.
 file(GLOB _window_tests CONFIGURE_DEPENDS RELATIVE ${_fe} ${_fe}/test/window/*.test.mjs)

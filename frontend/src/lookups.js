@@ -130,10 +130,7 @@ export function createLookups({
   const references = (() => {
     const runs = new Map(); // manuscript key → { record, progress }
     const save = saver(REFERENCE_STORE, storage, openKey);
-    const get = () => {
-      const key = openKey();
-      return runs.get(key)?.record ?? stored(REFERENCE_STORE, key);
-    };
+    const get = () => stored(REFERENCE_STORE, openKey());
     const isDone = (refs, record) => refs.every((ref) => {
       const check = checkOf(record, ref);
       return check !== null && check.status !== 'unavailable';

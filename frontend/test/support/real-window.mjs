@@ -5,8 +5,8 @@
 // a free port of its own and finds both models present. The page is opened with its test hooks,
 // so window.__vtShell is there as in the mock-core tests.
 //
-// Needs Xvfb, WebKitWebDriver and VT_BUILD_DIR (the build folder: the application and
-// standin-runtime/).
+// Needs Xvfb, WebKitWebDriver and VT_BUILD_DIR (the build folder: the application with its
+// registry stand-in, and standin-runtime/).
 import { spawn } from 'node:child_process';
 import { cp, mkdtemp, readdir, readFile, rm, stat, writeFile } from 'node:fs/promises';
 import { existsSync } from 'node:fs';
@@ -25,7 +25,9 @@ const READY_MS = 60_000;
 const SCREEN = '2760x1800x24';
 
 const buildDir = () => process.env.VT_BUILD_DIR ?? '';
-const appBinary = () => path.join(buildDir(), APP_NAME);
+// The application built with its registries aimed at a loopback stand-in: no test reaches a
+// real registry, though the look-ups start by themselves after every analysis.
+const appBinary = () => path.join(buildDir(), `${APP_NAME}-standin`);
 const standinRuntime = () => path.join(buildDir(), 'standin-runtime', 'ollama-rt');
 
 const onPath = (program) => (process.env.PATH ?? '').split(':').some((dir) => dir && existsSync(path.join(dir, program)));
@@ -362,7 +364,7 @@ export async function openRealWindow({ models = MODELS, chat = [], pull = {} } =
   const modelRequests = async () => (await readFile(path.join(scratch.root, 'model-requests.ndjson'), 'utf8').catch(() => ''))
     .split('\n').filter(Boolean).map((line) => JSON.parse(line));
   return { run, evaluate, waitFor, click, rightClick, restart, openPdf, analysed, close, libraryDir, libraryEntries,
-    modelRequests, log: () => driverLog };
+    modelRequests, dataDir: path.join(scratch.env.XDG_DATA_HOME, APP_NAME), log: () => driverLog };
 }
 
 // One window for a test file's tests: suite.win, opened before them and closed after them;

@@ -292,3 +292,29 @@ test('the mock reference check: its hash and the order of its rules', () => {
   const plain = by((h) => h % 5 !== 0 && h % 7 !== 0);
   assert.equal(mockReferenceCheck({ citation: plain }).crossref.year, 2000 + (citationHash(plain) % 27));
 });
+
+test('the References tile: issues, its meter, and which facets open the registry view', async () => {
+  const { referencesTile, shortLabel } = await import('../../src/tile-references.js');
+  const ctx = { counts: { references: 20 }, crosscheck: crosscheck() };
+  const results = Object.fromEntries(REFS.slice(0, 4).map((r, i) => [r.number, storedCheck(i === 0 ? null : { ...VERIFIED, status: i === 1 ? 'not_found' : 'verified' }, citationText(r))]));
+  const record = { version: 3, checkedAt: 'x', results, done: false };
+  const refs = (stored, progress = null) => ({ references: { get: () => stored, progress: () => progress } });
+  assert.deepEqual(referencesTile.tile(ctx, { lookups: refs(null) }), { value: 20, issues: 3 });
+  // Checks 2–4 count (one not found, 3 never cited), the unavailable one does not.
+  const face = referencesTile.tile(ctx, { lookups: refs(record) });
+  assert.deepEqual([face.meter.ok, face.meter.mid, face.meter.bad].map((v) => Math.round(v)), [33, 33, 33]);
+  assert.equal(face.meter.text, '2 of 3 found in Crossref or OpenAlex');
+  assert.equal(referencesTile.tile({ ...ctx, crosscheck: { references: { available: false, references: REFS } } }, {}).issues, 0);
+  const open = (facet, lookups) => referencesTile.pane.initialView(ctx, facet, { lookups })?.title ?? null;
+  assert.deepEqual(['uncited', 'verified', 'notfound', 'other'].map((f) => open(f, refs(record))),
+    ['References in the text', 'References in Crossref & OpenAlex', 'References in Crossref & OpenAlex', null]);
+  assert.equal(open('verified', refs(null)), null, 'nothing stored');
+  assert.equal(open('verified', refs(record, { done: 1, total: 20 })), null, 'a run in flight');
+  const labels = [
+    [{ number: 1, authors: 'van der Berg JK, Smith A', detail: 'Lancet. 2019;1:2' }, null, 'van der Berg, 2019'],
+    [{ number: 2, authors: 'Lee J.-H. & Park S', detail: 'no year' }, { year: 2001 }, 'Lee, 2001'],
+    [{ number: 3, authors: '', title: 'A title', detail: 'x' }, null, 'A title'],
+    [{ number: 4 }, null, 'Reference 4'],
+  ];
+  for (const [ref, found, label] of labels) assert.equal(shortLabel(ref, found), label);
+});

@@ -264,6 +264,7 @@ function selectionView(ctx, extras, tab, key) {
   const titles = { authors: 'References by author', sources: 'References by source' };
   return {
     title: tab === 'years' ? `Publication years · ${key.label}` : titles[tab],
+    meta: count(key.count, 'reference', 'references'),
     build(body, tools) {
       const record = extras.lookups?.references?.get() ?? null;
       const p = patternsOf(ctx, extras);
@@ -279,7 +280,7 @@ function selectionView(ctx, extras, tab, key) {
         authors: `References listing “${bucket.label}” in their registry author list. Shared names may be different people. Each reference counts once, however often the text cites it.${own}`,
         sources: `References published in “${bucket.label}”, according to the registry records. Each reference counts once, however often the text cites it.`,
       }[tab];
-      body.append(elementOf(html`<p class="ref-sel-meta">${count(bucket.count, 'reference', 'references')}</p>`), elementOf(html`<p class="registry-note ref-sel-lead">${lead}</p>`));
+      body.append(elementOf(html`<p class="registry-note ref-sel-lead">${lead}</p>`));
       const rows = elementOf(html`<div class="usage-list ref-list"></div>`);
       const numbers = new Set(bucket.numbers);
       const chosen = entriesOf(ctx).filter((r) => numbers.has(r.number)).sort((a, b) => a.number - b.number);

@@ -136,7 +136,12 @@ test('the References pane: its areas, the text and registry views, the cards and
     filter: document.querySelector('#resultsBody .of-filter')?.dataset.filter ?? null,
     links: [...document.querySelectorAll('#resultsBody .ref-card a')].map((a) => [a.target, a.href.split(':')[0]]),
     plain: document.querySelectorAll('#resultsBody .ref-link-text').length,
+    outcomes: [...document.querySelectorAll('#resultsBody .ref-card')].map((c) => c.dataset.outcome.split(' ')[1])
+      .reduce((n, o) => ({ ...n, [o]: (n[o] ?? 0) + 1 }), {}),
   }));
+  assert.equal(reg.filter, 'references-registries');
+  // The mock finds 15 of 20, one with a year that differs; each not found searches Google Scholar.
+  assert.deepEqual(reg.outcomes, { verified: 15, notfound: 4, details: 1 });
   assert.ok(reg.links.length > 0 && reg.links.every(([target, scheme]) => target === '_blank' && scheme === 'https'), JSON.stringify(reg.links));
   assert.equal(reg.plain, 0);
   await back(page);

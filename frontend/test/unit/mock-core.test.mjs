@@ -129,7 +129,32 @@ test('the other mock answers: ready engine, no page data, browser downloads, rec
   await mockCore('testHooks=1', extra).core.openUrl('https://example.org/b');
   assert.deepEqual(opened, ['https://example.org/a', 'https://example.org/b']);
   assert.deepEqual(windows, ['https://example.org/a'], 'test pages open no windows');
-  await assert.rejects(core.lookupAuthors(['A B']), /the mock core has no sample answer for author_registries/);
+});
+
+test('the mock registries: author samples by position, affiliations, keys, the spent allowance and their failures', async () => {
+  const { core } = mockCore('');
+  const names = ['Ana Printed', 'B One', 'C Two', 'D Three', 'E Four', 'F Five', 'G Six', 'H Seven'];
+  const answers = await core.lookupAuthors(names, [], ['0000-0002-1825-0097']);
+  assert.deepEqual(answers.map((a) => a.match ?? (a.none ? 'none' : a.ambiguous ? 'ambiguous' : '?')),
+    ['orcid', 'institution', 'name', 'none', 'ambiguous', 'institution', 'name', 'institution']);
+  assert.deepEqual([answers[0].printed.status, answers[5].registry, answers[6].registry], ['confirmed', 'orcid', 'semanticscholar']);
+  const failing = await mockCore('openalexError=1').core.lookupAuthors(['A B']);
+  assert.deepEqual(failing[0].asked, { openalex: 'error', orcid: 'error', semanticscholar: 'error' });
+  assert.equal(failing[0].error, 'OpenAlex could not be reached');
+  const ror = await core.lookupAffiliations(['Dept of Sleep, Northmere University, UK', 'Harlow Institute', 'Somewhere Else']);
+  assert.deepEqual(ror.map((r) => [r.status, r.name ?? null, r.namePresent ?? null]),
+    [['matched', 'Northmere University', true], ['matched', 'Harlow Institute', false], ['unmatched', null, null]]);
+  assert.equal(ror[2].suggestions.length, 1);
+  assert.deepEqual((await mockCore('rorError=1').core.lookupAffiliations(['X']))[0], { status: 'error', error: 'ROR could not be reached', rateLimited: false });
+
+  assert.deepEqual(await core.onlineServices(), { keys: { openalex: false, semanticScholar: false }, openalexSpentUntil: null });
+  assert.deepEqual(await core.saveApiKey('semanticScholar', 'k'), { openalex: false, semanticScholar: true });
+  await assert.rejects(core.saveApiKey('crossref', 'k'), /^Error: no such service: crossref$/);
+  const spent = mockCore('openalexSpent=1').core;
+  const until = (await spent.onlineServices()).openalexSpentUntil;
+  assert.ok(Math.abs(until - (Date.now() / 1000 + 3600)) < 5, String(until));
+  await spent.saveApiKey('openalex', 'key');
+  assert.equal((await spent.onlineServices()).openalexSpentUntil, null, 'spent only while no OpenAlex key is set');
 });
 
 test('a first run: the server after 1.2 s, the download from 1.5 s, a failing one stopped at 46 % until retried', () => {

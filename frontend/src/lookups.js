@@ -130,7 +130,12 @@ export function createLookups({
   const references = (() => {
     const runs = new Map(); // manuscript key → { record, progress }
     const save = saver(REFERENCE_STORE, storage, openKey);
-    const get = () => stored(REFERENCE_STORE, openKey());
+    // A record of another version counts as none.
+    const recordOf = (key) => {
+      const record = stored(REFERENCE_STORE, key);
+      return record?.version === REFERENCE_STORE_VERSION ? record : null;
+    };
+    const get = () => recordOf(openKey());
     const isDone = (refs, record) => refs.every((ref) => {
       const check = checkOf(record, ref);
       return check !== null && check.status !== 'unavailable';
@@ -141,7 +146,7 @@ export function createLookups({
       const key = manuscriptKey(ctx.pdfKey);
       const refs = referenceList(ctx);
       if (!key || refs.length === 0 || runs.has(key)) return;
-      const old = stored(REFERENCE_STORE, key);
+      const old = recordOf(key);
       const record = { version: REFERENCE_STORE_VERSION, checkedAt: old?.checkedAt ?? null, results: { ...(isPlainObject(old?.results) ? old.results : {}) }, done: false };
       const work = refs.filter((ref) => {
         const c = checkOf(record, ref);

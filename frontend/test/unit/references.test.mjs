@@ -155,6 +155,16 @@ test('three unavailable resume at 17 of 20', async () => {
   assert.equal(t.badge('references'), null);
 });
 
+test('a reference record of another version counts as none', async () => {
+  const results = Object.fromEntries(REFS.map((r) => [r.number, storedCheck(VERIFIED, citationText(r))]));
+  const storage = memoryStorage({ initial: { [REFERENCE_STORE]: JSON.stringify({ 'a.pdf:10': { version: 2, results, done: true } }) } });
+  const t = setUp({ storage });
+  assert.equal(t.lookups.references.get(), null);
+  t.autoStart();
+  await settle(2);
+  assert.deepEqual(t.lookups.references.progress(), { done: 0, total: 20 });
+});
+
 test('author look-ups: what is sent and stored, and the automatic start asks once per input', async () => {
   const authors = [
     { name: 'Ana Ruiz', orcid: '0000-0002-1825-0097', affiliations: ['Dept A, Univ X', 'Univ Y'] },

@@ -10,13 +10,13 @@ import { browserStorage, isPlainObject, readObject, writeEvicting } from './stor
 export const AUTHOR_STORE = 'vantorel.authorRegistry';
 export const AFFILIATION_STORE = 'vantorel.affiliationRegistry';
 export const REFERENCE_STORE = 'vantorel.referenceRegistry';
-export const AUTHOR_RECORD_VERSION = 5;
+const AUTHOR_RECORD_VERSION = 5;
 const WORKERS = 2;
 const SAVE_EVERY = 10;
 
-export const LOOKUP_IDS = { authors: 'openalex-authors', affiliations: 'ror-affiliations', references: 'registry-references' };
+const LOOKUP_IDS = { authors: 'openalex-authors', affiliations: 'ror-affiliations', references: 'registry-references' };
 
-export const LOOKUP_BADGES = {
+const LOOKUP_BADGES = {
   authors: { text: 'checking…', title: 'Looking up the authors in OpenAlex, ORCID and Semantic Scholar' },
   affiliations: { text: 'checking…', title: 'Looking up the affiliations in ROR' },
   references: { title: 'Checking the references in Crossref and OpenAlex' },
@@ -25,10 +25,10 @@ export const LOOKUP_BADGES = {
 const joined = (list) => (Array.isArray(list) ? list.join('|') : null);
 const texts = (list) => (Array.isArray(list) ? list.filter((t) => typeof t === 'string' && t.trim() !== '') : []);
 
-export const authorsOf = (ctx) => (Array.isArray(ctx?.crosscheck?.authors?.authors) ? ctx.crosscheck.authors.authors : []);
-export const authorNames = (ctx) => texts(authorsOf(ctx).map((a) => a?.name));
-export const affiliationTexts = (ctx) => texts(ctx?.crosscheck?.authors?.affiliations);
-export const referenceList = (ctx) => (Array.isArray(ctx?.crosscheck?.references?.references) ? ctx.crosscheck.references.references : []);
+const authorsOf = (ctx) => (Array.isArray(ctx?.crosscheck?.authors?.authors) ? ctx.crosscheck.authors.authors : []);
+const authorNames = (ctx) => texts(authorsOf(ctx).map((a) => a?.name));
+const affiliationTexts = (ctx) => texts(ctx?.crosscheck?.authors?.affiliations);
+const referenceList = (ctx) => (Array.isArray(ctx?.crosscheck?.references?.references) ? ctx.crosscheck.references.references : []);
 
 // The printed iD of the author whose name is exactly this one, else none.
 function printedOrcid(ctx, name) {

@@ -10,7 +10,7 @@ const POLL_MS = 60_000;
 
 const link = (href, text) => html`<a href="${href}" target="_blank" rel="noopener noreferrer">${text}</a>`;
 
-export const SERVICES = [
+const SERVICES = [
   {
     id: 'openalex', name: 'OpenAlex', optional: false, usedFor: 'Authors, References, Similar publications',
     without: 'A free daily allowance per computer — about ten manuscripts a day.', with: 'Ten times the daily allowance.',
@@ -33,7 +33,7 @@ export const SERVICES = [
 const LEAD = 'Authors, References and Similar publications look things up in public registries. Crossref, ORCID and PubMed need nothing from you. Two services ration their use; a free key of your own gives you more.';
 
 // The instant as two-digit hour and minute, or '' when it cannot be shown.
-export function spentTime(seconds) {
+function spentTime(seconds) {
   try {
     const text = new Date(Number(seconds) * 1000).toLocaleTimeString('en-GB', { hour: '2-digit', minute: '2-digit' });
     return /\d/.test(text) ? text : '';

@@ -43,7 +43,7 @@ export function storedCheck(answer, citation) {
   return out;
 }
 
-export const cleanField = (v) => (typeof v === 'string' ? v.trim() : '');
+const cleanField = (v) => (typeof v === 'string' ? v.trim() : '');
 
 // The reference as sent: authors, title and detail, trimmed, empty ones dropped, joined by ". ".
 export const citationText = (ref) => [ref?.authors, ref?.title, ref?.detail].map(cleanField).filter(Boolean).join('. ');

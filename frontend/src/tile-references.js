@@ -8,7 +8,7 @@ import {
   checkOf, matchedRecord, referenceMeter, referenceOutcome,
 } from './reference-checks.js';
 import { buildPatterns, nameKey, patternNotes, yearBins } from './reference-patterns.js';
-import { areaRow, elementOf, emptyNote, jumpButtons, onActivate, outcomeFilter, statChip, timesText } from './results-blocks.js';
+import { elementOf, emptyNote, jumpButtons, onActivate, outcomeFilter, statChip } from './results-blocks.js';
 
 const list = (v) => (Array.isArray(v) ? v : []);
 const count = (n, one, many) => `${n} ${plural(n, one, many)}`;

@@ -27,6 +27,12 @@ struct OpenDocument::State {
   Document doc;
   std::vector<std::optional<std::string>> raw;  // each page's plain text, once read
   std::map<uint32_t, ligatures::Repair> repairs;
+  // What the rasteriser read beside each page while it had the page open: the heading
+  // signals of the pages so far, and each page's links and unrepaired words.
+  std::optional<SignalScan> scan;
+  std::optional<HeadingSignals> signals;
+  std::vector<std::optional<std::vector<OrcidLink>>> links;
+  std::vector<std::optional<std::vector<TextRun>>> words;
 };
 
 OpenDocument::OpenDocument(std::unique_ptr<State> state) : state_(std::move(state)) {}
@@ -39,8 +45,11 @@ Result<OpenDocument> OpenDocument::open(Bytes pdf, const char* load_prefix) {
   // The document points into the bytes' buffer and the binding's table, which moving keeps.
   auto doc = Document::open(*binding, pdf);
   if (!doc) return fail(load_prefix + doc.error());
-  auto state = std::unique_ptr<State>(new State{std::move(pdf), std::move(*binding), std::move(*doc), {}, {}});
-  state->raw.resize(state->doc.page_count());
+  auto state = std::unique_ptr<State>(new State{std::move(pdf), std::move(*binding), std::move(*doc), {}, {}, {}, {}, {}, {}});
+  const auto count = state->doc.page_count();
+  state->raw.resize(count);
+  state->links.resize(count);
+  state->words.resize(count);
   state->binding.release();
   return OpenDocument(std::move(state));
 }
@@ -109,6 +118,7 @@ Result<std::vector<PageImage>> OpenDocument::rasterize(uint32_t limit, float sca
   // The workers render while this process reads the text of every page.
   auto pool = start_pool(state_->bytes, scale, n);
 
+  if (!state_->signals && !state_->scan) state_->scan.emplace(doc);
   // Each page and its text layer stay open from the plain-text pass to the page's runs.
   struct OpenPage {
     Page page;
@@ -148,21 +158,25 @@ Result<std::vector<PageImage>> OpenDocument::rasterize(uint32_t limit, float sca
     if (!*rendered) {
       diag::line("pdf", fmt::format("page {} left out: {}", i + 1, rendered->error()));
       if (!first_error) first_error = rendered->error();
-      continue;
+    } else {
+      PageImage image;
+      image.png = std::move((*rendered)->png);
+      image.page = i + 1;
+      image.width = (*rendered)->width;
+      image.height = (*rendered)->height;
+      if (const auto& p = open[i]->page; open[i]->text) {
+        image.text = *state_->raw[i];
+        image.runs = extract_runs(p.api(), *open[i]->text, p.rotation(), p.width(), p.height());
+      }
+      fix.apply_page(image.text, image.runs);
+      if (sink) sink(image, n);
+      images.push_back(std::move(image));
     }
-    PageImage image;
-    image.png = std::move((*rendered)->png);
-    image.page = i + 1;
-    image.width = (*rendered)->width;
-    image.height = (*rendered)->height;
-    if (const auto& p = open[i]->page; open[i]->text) {
-      image.text = *state_->raw[i];
-      image.runs = extract_runs(p.api(), *open[i]->text, p.rotation(), p.width(), p.height());
-    }
+    if (open[i])
+      read_beside(i, open[i]->page, open[i]->text ? &*open[i]->text : nullptr);
+    else if (state_->scan)
+      state_->scan->stop();
     open[i].reset();
-    fix.apply_page(image.text, image.runs);
-    if (sink) sink(image, n);
-    images.push_back(std::move(image));
   }
   if (images.empty() && first_error) return fail(*first_error);
 
@@ -173,15 +187,35 @@ Result<std::vector<PageImage>> OpenDocument::rasterize(uint32_t limit, float sca
   return images;
 }
 
+void OpenDocument::read_beside(uint32_t index, const Page& page, const TextPage* text) {
+  if (state_->scan) state_->scan->add(page, text);
+  state_->links[index] = page_orcid_links(state_->doc, page, index);
+  if (text) state_->words[index] = words_of_glyphs(read_glyphs(page.api(), *text), page.rotation(), page.width(), page.height());
+}
+
 HeadingSignals OpenDocument::heading_signals() {
   Binding::Use use(state_->binding);
-  const uint32_t all = page_count();
-  return pdf::heading_signals(state_->doc, raw_texts(all), repair(all));
+  if (!state_->signals) {
+    const uint32_t all = page_count();
+    if (!state_->scan) state_->scan.emplace(state_->doc);
+    state_->signals = state_->scan->finish(raw_texts(all), repair(all));
+    state_->scan.reset();
+  }
+  return *state_->signals;
 }
 
 std::vector<OrcidLink> OpenDocument::orcid_links(uint32_t limit) {
   Binding::Use use(state_->binding);
-  return pdf::orcid_links(state_->doc, limit);
+  std::vector<OrcidLink> out;
+  for (uint32_t i = 0; i < in_reach(limit); ++i) {
+    if (!state_->links[i]) {
+      auto page = Page::open(state_->doc, static_cast<uint16_t>(i));
+      if (!page) break;
+      state_->links[i] = page_orcid_links(state_->doc, *page, i);
+    }
+    out.insert(out.end(), state_->links[i]->begin(), state_->links[i]->end());
+  }
+  return out;
 }
 
 Result<Bytes> OpenDocument::render_page(uint32_t page, float scale) {
@@ -191,7 +225,10 @@ Result<Bytes> OpenDocument::render_page(uint32_t page, float scale) {
 
 Result<std::vector<TextRun>> OpenDocument::word_runs(uint32_t page) {
   Binding::Use use(state_->binding);
-  auto words = page_words(state_->doc, page);
+  const uint32_t index = page == 0 ? 0 : page - 1;
+  auto words = index < state_->words.size() && state_->words[index]
+                   ? Result<std::vector<TextRun>>(*state_->words[index])
+                   : page_words(state_->doc, page);
   if (!words) return words;
   const auto& fix = repair(kRepairPages);
   for (auto& w : *words) w.text = fix.apply(w.text);

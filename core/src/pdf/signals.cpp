@@ -167,37 +167,18 @@ std::vector<DrawnObject> drawn_objects(const Page& page) {
 
 // --- pages ---
 
-// The bold lines, line fonts and artwork of the pages in order. Each page is opened once for
-// all of them: the scans end at the first page that cannot be opened, and the bold lines
-// once more than 300 are collected after a page.
-struct PageScan {
-  HeadingSignals& signals;
-  bool want_bold = true;
-
-  // False when the page cannot be opened.
-  bool read(const Document& doc, uint16_t index) {
-    auto page = Page::open(doc, index);
-    if (!page) return false;
-    const uint32_t number = static_cast<uint32_t>(index) + 1;
-    if (auto text = TextPage::open(*page)) lines(doc.api(), *text, number);
-    if (auto art = artwork_of(drawn_objects(*page), page->width(), page->height(), page->rotation()))
-      signals.artwork.emplace_back(number, std::move(*art));
-    return true;
-  }
-
-  void lines(const Api& api, const TextPage& text, uint32_t number) {
-    const auto chars = scan_chars(api, text);
-    if (want_bold) {
-      for_each_line(chars, SizeOf::font, [&](std::span<const ScanChar> line) {
-        if (auto t = bold_line(line)) signals.bold_lines.emplace_back(number, std::move(*t));
-      });
-      want_bold = signals.bold_lines.size() <= kEnoughBoldLines;
-    }
-    for_each_line(chars, SizeOf::effective, [&](std::span<const ScanChar> line) {
-      if (auto f = line_font(line)) signals.line_fonts.emplace_back(number, std::move(*f));
+void scan_lines(const Api& api, const TextPage& text, uint32_t number, bool& want_bold, HeadingSignals& signals) {
+  const auto chars = scan_chars(api, text);
+  if (want_bold) {
+    for_each_line(chars, SizeOf::font, [&](std::span<const ScanChar> line) {
+      if (auto t = bold_line(line)) signals.bold_lines.emplace_back(number, std::move(*t));
     });
+    want_bold = signals.bold_lines.size() <= kEnoughBoldLines;
   }
-};
+  for_each_line(chars, SizeOf::effective, [&](std::span<const ScanChar> line) {
+    if (auto f = line_font(line)) signals.line_fonts.emplace_back(number, std::move(*f));
+  });
+}
 
 // --- text repair ---
 
@@ -240,14 +221,40 @@ Json to_json(const std::vector<Box>& boxes) {
 
 }  // namespace
 
+SignalScan::SignalScan(const Document& doc) : doc_(doc) { signals_.outline = outline_of(doc); }
+
+void SignalScan::add(const Page& page, const TextPage* text) {
+  if (stopped_) return;
+  const uint32_t number = ++next_;
+  if (text) scan_lines(doc_.api(), *text, number, want_bold_, signals_);
+  if (auto art = artwork_of(drawn_objects(page), page.width(), page.height(), page.rotation()))
+    signals_.artwork.emplace_back(number, std::move(*art));
+}
+
+HeadingSignals SignalScan::finish(std::vector<std::string> texts, const ligatures::Repair& repair) {
+  for (; !stopped_ && next_ < doc_.page_count();) {
+    auto page = Page::open(doc_, static_cast<uint16_t>(next_));
+    if (!page) break;
+    auto text = TextPage::open(*page);
+    add(*page, text ? &*text : nullptr);
+  }
+  stopped_ = true;
+  repair_texts(std::move(texts), repair, signals_);
+  return std::move(signals_);
+}
+
 HeadingSignals heading_signals(const Document& doc, std::vector<std::string> texts, const ligatures::Repair& repair) {
-  HeadingSignals signals;
-  signals.outline = outline_of(doc);
-  PageScan scan{signals};
-  for (uint16_t i = 0; i < doc.page_count(); ++i)
-    if (!scan.read(doc, i)) break;
-  repair_texts(std::move(texts), repair, signals);
-  return signals;
+  return SignalScan(doc).finish(std::move(texts), repair);
+}
+
+std::vector<OrcidLink> page_orcid_links(const Document& doc, const Page& page, uint32_t index) {
+  std::vector<OrcidLink> out;
+  const float width = page.width(), height = page.height();
+  int position = 0;
+  fpdf::Link link = nullptr;
+  while (doc.api().FPDFLink_Enumerate(page.handle(), &position, &link))
+    if (auto found = orcid_link(doc, link, index + 1, width, height)) out.push_back(std::move(*found));
+  return out;
 }
 
 std::vector<OrcidLink> orcid_links(const Document& doc, uint32_t limit) {
@@ -256,11 +263,7 @@ std::vector<OrcidLink> orcid_links(const Document& doc, uint32_t limit) {
   for (uint32_t i = 0; i < n; ++i) {
     auto page = Page::open(doc, static_cast<uint16_t>(i));
     if (!page) break;
-    const float width = page->width(), height = page->height();
-    int position = 0;
-    fpdf::Link link = nullptr;
-    while (doc.api().FPDFLink_Enumerate(page->handle(), &position, &link))
-      if (auto found = orcid_link(doc, link, i + 1, width, height)) out.push_back(std::move(*found));
+    std::ranges::move(page_orcid_links(doc, *page, i), std::back_inserter(out));
   }
   return out;
 }

@@ -67,10 +67,35 @@ HeadingSignals heading_signals(ByteView pdf);
 std::vector<OrcidLink> orcid_links(ByteView pdf, uint32_t limit);
 
 class Document;
+class Page;
+class TextPage;
 // The same from an open document, given the plain texts of all its pages and the repair
 // learned from them.
 HeadingSignals heading_signals(const Document& doc, std::vector<std::string> texts, const ligatures::Repair& repair);
 std::vector<OrcidLink> orcid_links(const Document& doc, uint32_t limit);
+// The links of one open page (`index` from 0).
+std::vector<OrcidLink> page_orcid_links(const Document& doc, const Page& page, uint32_t index);
+
+// The heading signals read page by page in page order, so a caller that already has a page
+// open hands it in instead of it being opened again; `finish` opens the pages not handed
+// in. The bold lines stop once more than 300 are collected after a page, and the scan ends
+// at the first page that cannot be opened.
+class SignalScan {
+ public:
+  explicit SignalScan(const Document& doc);
+  // The next page; `text` is null when its text layer could not be loaded.
+  void add(const Page& page, const TextPage* text);
+  // The next page could not be opened: no later page counts.
+  void stop() { stopped_ = true; }
+  HeadingSignals finish(std::vector<std::string> texts, const ligatures::Repair& repair);
+
+ private:
+  const Document& doc_;
+  HeadingSignals signals_;
+  uint32_t next_ = 0;
+  bool stopped_ = false;
+  bool want_bold_ = true;
+};
 
 // A page whose drawing reads as artwork: images over at least 4% of it, or 30 paths.
 bool carries_artwork(const Artwork& art);

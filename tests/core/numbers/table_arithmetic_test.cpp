@@ -5,8 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "fixtures.h"
 #include "numbers/numbers_grim.h"
 #include "numbers/numbers_tables.h"
+#include "pdf/intake.h"
 #include "typeset_table.h"
 
 namespace vantorel::numbers {
@@ -203,7 +205,13 @@ TEST(TableArithmetic, TheTotalColumnAgainstItsGroups) {
   EXPECT_EQ(findings[0].places[0].table->col_label, "Total (n = 100)");
 }
 
+// The reading view of numbers.pdf as a table reader would leave it, checked against the
+// fixture's own text layer.
 TEST(TableArithmetic, CheckCountedRunsTheTableChecksAfterSignificanceAndTwice) {
+  const auto texts = pdf::extract_texts(test::fixture_bytes("numbers.pdf"), 10);
+  ASSERT_TRUE(texts) << texts.error();
+  std::string manuscript;
+  for (const auto& t : *texts) manuscript += (manuscript.empty() ? "" : "\n\n") + t;
   article::Article a;
   a.abstract_paragraphs = {"HR 0.72 (95% CI 0.61 to 0.85) for mortality in treated patients."};
   a.sections = {{"Results", "",
@@ -217,7 +225,7 @@ TEST(TableArithmetic, CheckCountedRunsTheTableChecksAfterSignificanceAndTwice) {
                   {"Vomiting", "8 (30.0)", "4 (22.2)", "12 (31.6)"},
                   {"Headache", "5 (25.0)", "3 (16.7)", "9 (23.7)"},
                   {"PHQ-9 total score, mean (SD)", "12.34 (4.10)", "11.50 (3.90)", "11.94 (4.00)"}}))};
-  const auto [findings, checked] = check_counted(a, "");
+  const auto [findings, checked] = check_counted(a, manuscript);
   std::vector<std::string> order;
   for (const auto& f : findings) order.push_back(f.check);
   EXPECT_EQ(order, (std::vector<std::string>{"sig.claim", "twice.interval", "table.percent", "table.total", "grim"}));

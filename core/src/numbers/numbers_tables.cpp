@@ -51,12 +51,6 @@ std::string column_name(std::string_view heading) {
   return std::string(name.empty() ? util::trim(heading) : name);
 }
 
-std::string joined(const std::vector<uint64_t>& values) {
-  std::string out;
-  for (uint64_t v : values) out += (out.empty() ? "" : " + ") + std::to_string(v);
-  return out;
-}
-
 // One typeset table, padded to its width, with what its headings say.
 struct Table {
   const article::ArticleDisplayItem& item;
@@ -165,12 +159,13 @@ void total_check(const Table& t, const numbers::Source& source, std::vector<Numb
     const uint64_t k = row[total]->k;
     if (g == k || !found_in(source, t, t.r0 + b)) continue;
     const std::string& label = t.item.label;
+    const std::string group_counts = numbers::plus_joined(counts);
     findings.push_back(
         {fmt::format("{}, {}: groups add up to {}, the total says {}", label, row_label, g, k), "table.total",
          fmt::format("In {} the total column is the sum of the groups ({} = {}). For \u201c{}\u201d the groups give {} "
                      "= {}, but the total column prints {}.",
-                     label, joined(group_ns), *t.ns[total], row_label, joined(counts), g, k),
-         fmt::format("{} = {} \u2260 {}", joined(counts), g, k), {place(t.item, t.grid, t.headings, t.r0 + b, total)}});
+                     label, numbers::plus_joined(group_ns), *t.ns[total], row_label, group_counts, g, k),
+         fmt::format("{} = {} \u2260 {}", group_counts, g, k), {place(t.item, t.grid, t.headings, t.r0 + b, total)}});
   }
 }
 

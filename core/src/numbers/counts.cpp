@@ -35,12 +35,6 @@ bool misprinted(double c, double p, double h) {
   return std::abs(c - p) > h + 0.05;
 }
 
-std::string joined(const std::vector<uint64_t>& values) {
-  std::string out;
-  for (uint64_t v : values) out += (out.empty() ? "" : " + ") + std::to_string(v);
-  return out;
-}
-
 // One number randomised: where it stands and the number.
 struct Randomized {
   const Unit* unit;
@@ -149,7 +143,7 @@ void check_arm_sums(const Unit& unit, const Source& source, std::vector<NumberFi
     uint64_t sum = 0;
     for (uint64_t v : values) sum += v;
     if (sum == n || !std::ranges::all_of(texts, [&](std::string_view t) { return source.has(unit, t); })) continue;
-    const std::string arms = joined(values);
+    const std::string arms = plus_joined(values);
     findings.push_back({fmt::format("Arms add up to {}, not the {} randomized", sum, n), "sum.arms",
                         fmt::format("The sentence says {} were randomized, but the arms it lists ({}) add up to {}.", n,
                                     arms, sum),

@@ -4,7 +4,10 @@
 
 #include "numbers/counts.h"
 #include "numbers/intervals.h"
+#include "numbers/numbers_grim.h"
 #include "numbers/numbers_sig.h"
+#include "numbers/numbers_tables.h"
+#include "numbers/numbers_twice.h"
 #include "numbers/stats.h"
 #include "numbers/units.h"
 
@@ -33,6 +36,9 @@ std::pair<std::vector<NumberFinding>, NumbersChecked> check_counted(const articl
   }
   randomized_counts(units, source, findings, checked);
   numbers_sig::significance(units, source, findings, checked);
+  numbers_twice::printed_twice(units, source, findings, checked);
+  numbers_tables::table_arithmetic(article, source, findings, checked);
+  numbers_grim::grim(article, source, findings, checked);
   drop_repeats(findings);
   return {std::move(findings), checked};
 }

@@ -147,6 +147,12 @@ bool p_ends(std::string_view text, size_t end) {
   return end > text.size() || !more.test(text.substr(end));
 }
 
+std::string plus_joined(const std::vector<uint64_t>& values) {
+  std::string out;
+  for (uint64_t v : values) out += (out.empty() ? "" : " + ") + std::to_string(v);
+  return out;
+}
+
 bool reads_as_year(std::string_view text) {
   std::string_view s = text;
   if (!s.empty() && (s.front() == '+' || s.front() == '-')) s.remove_prefix(1);

@@ -2,6 +2,7 @@
 // Number text: reading a printed number with its rounding, formatting numbers and
 // p-values for messages, and the small text tests every number check shares.
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -48,6 +49,9 @@ std::string_view snippet(std::string_view text, size_t start, size_t from, size_
 bool thousands(std::string_view text, size_t start, size_t end);
 // A p-value printed up to `end` really ends there: no digits, point or power of ten follow.
 bool p_ends(std::string_view text, size_t end);
+
+// Whole numbers joined with " + " ('40 + 60').
+std::string plus_joined(const std::vector<uint64_t>& values);
 
 // A whole number (optional sign, no point) that reads as a year from 1900 to 2100.
 bool reads_as_year(std::string_view text);

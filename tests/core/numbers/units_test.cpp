@@ -6,32 +6,10 @@
 
 #include "numbers/numbers.h"
 #include "numbers/units.h"
+#include "typeset_table.h"
 
 namespace vantorel::numbers {
 namespace {
-
-table_llm::Cell cell(const std::string& text) { return text.empty() ? table_llm::Cell{} : table_llm::Cell{{{text}}}; }
-
-std::vector<table_llm::Cell> row(const std::vector<std::string>& texts) {
-  std::vector<table_llm::Cell> out;
-  for (const auto& t : texts) out.push_back(cell(t));
-  return out;
-}
-
-article::ArticleDisplayItem table_item(const std::string& caption, table_llm::TypesetTable t) {
-  article::ArticleDisplayItem item;
-  item.kind = "table";
-  item.number = 2;
-  item.label = "Table 2";
-  item.caption = caption;
-  item.page = 3;
-  item.l = 0.1f;
-  item.t = 0.2f;
-  item.w = 0.5f;
-  item.h = 0.25f;
-  item.typeset = std::move(t);
-  return item;
-}
 
 TEST(NumberUnits, TextUnitsFollowTheReadingViewAndSkipAbstractAndReferences) {
   article::Article a;

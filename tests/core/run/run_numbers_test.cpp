@@ -35,6 +35,13 @@ TEST(CountChecksRun, TheNumbersStageReportsWhatTheFixtureMisprints) {
   EXPECT_NE(by_check["sig.claim"][0]["summary"].get<std::string>().find("the 0.05 the manuscript sets"),
             std::string::npos);
   EXPECT_EQ(by_check["sig.nonclaim"].size(), 1u);
+  ASSERT_EQ(by_check["twice.interval"].size(), 1u);
+  const Json& twice = by_check["twice.interval"][0];
+  EXPECT_EQ(twice["headline"], "Same result, different upper bound: 0.72 (0.61 \u2013 0.85) vs 0.72 (0.61 \u2013 0.88)");
+  EXPECT_EQ(twice["calc"], "0.85 \u2260 0.88");
+  EXPECT_EQ(twice["places"][0]["label"], "Abstract");
+  EXPECT_EQ(twice["places"][1]["label"], "Results");
+  EXPECT_TRUE(by_check["grim"].empty());  // the mean printed in the text is not tested
 
   const Json& checked = last["numbersChecked"];
   EXPECT_EQ(checked["intervals"], 3);
@@ -43,6 +50,8 @@ TEST(CountChecksRun, TheNumbersStageReportsWhatTheFixtureMisprints) {
   EXPECT_EQ(checked["randomized"], 1);
   EXPECT_EQ(checked["statistics"], 6);
   EXPECT_EQ(checked["significance"], 2);
+  EXPECT_EQ(checked["twice"], 1);
+  EXPECT_EQ(checked["grim"], 0);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "tables/table_crop_words.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "pdf/soft_hyphen.h"
@@ -10,7 +11,8 @@
 namespace vantorel::table_read {
 namespace {
 
-float median_of(std::span<const table_locate::Word> words, const Line& line, float (table_locate::Word::*measure)() const) {
+float median_of(std::span<const table_locate::Word> words, const Line& line,
+                float (table_locate::Word::*measure)() const) {
   std::vector<float> v;
   v.reserve(line.size());
   for (size_t i : line) v.push_back((words[i].*measure)());
@@ -20,23 +22,26 @@ float median_of(std::span<const table_locate::Word> words, const Line& line, flo
 }  // namespace
 
 std::string fold(char32_t c) {
-  switch (c) {
-    case U'\u00B2': return "2";
-    case U'\u00B3': return "3";
-    case U'\u00B9': return "1";
-    case U'\u2070': return "0";
-    case U'\u207A': return "+";
-    case U'\u207B': return "-";
-    case U'\u00B5': return "\u03BC";
-    case U'\u3000': return " ";
-    case U'\u3002': return ".";
-    case U'\uFB00': return "ff";
-    case U'\uFB01': return "fi";
-    case U'\uFB02': return "fl";
-    case U'\uFB03': return "ffi";
-    case U'\uFB04': return "ffl";
-    default: break;
-  }
+  struct Folded {
+    char32_t c;
+    const char* text;
+  };
+  static constexpr std::array<Folded, 14> kSingles{{{U'\u00B2', "2"},
+                                                    {U'\u00B3', "3"},
+                                                    {U'\u00B9', "1"},
+                                                    {U'\u2070', "0"},
+                                                    {U'\u207A', "+"},
+                                                    {U'\u207B', "-"},
+                                                    {U'\u00B5', "\u03BC"},
+                                                    {U'\u3000', " "},
+                                                    {U'\u3002', "."},
+                                                    {U'\uFB00', "ff"},
+                                                    {U'\uFB01', "fi"},
+                                                    {U'\uFB02', "fl"},
+                                                    {U'\uFB03', "ffi"},
+                                                    {U'\uFB04', "ffl"}}};
+  for (const auto& f : kSingles)
+    if (f.c == c) return f.text;
   if (c >= U'\u2074' && c <= U'\u2079') return std::string(1, static_cast<char>('4' + (c - U'\u2074')));
   if (c >= U'\u2080' && c <= U'\u2089') return std::string(1, static_cast<char>('0' + (c - U'\u2080')));
   if (c >= U'\uFF01' && c <= U'\uFF5E') return std::string(1, static_cast<char>(c - 0xFEE0));
@@ -71,7 +76,8 @@ std::vector<Line> text_lines(std::span<const table_locate::Word> words, std::spa
     lines.push_back({i});
   }
   for (auto& l : lines)
-    std::stable_sort(l.begin(), l.end(), [&](size_t a, size_t b) { return util::total_less(words[a].x0, words[b].x0); });
+    std::stable_sort(l.begin(), l.end(),
+                     [&](size_t a, size_t b) { return util::total_less(words[a].x0, words[b].x0); });
   return lines;
 }
 

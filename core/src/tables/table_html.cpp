@@ -6,8 +6,8 @@
 #include <map>
 #include <unordered_set>
 
-#include "util/regex.h"
 #include "util/numbers.h"
+#include "util/regex.h"
 #include "util/unicode.h"
 
 namespace vantorel::table_read {
@@ -70,7 +70,8 @@ std::string replace_matches(const util::Regex& re, std::string_view text, F&& f)
 }
 
 std::string replace_every(std::string text, std::string_view from, std::string_view to) {
-  for (size_t at = 0; (at = text.find(from, at)) != std::string::npos; at += to.size()) text.replace(at, from.size(), to);
+  for (size_t at = 0; (at = text.find(from, at)) != std::string::npos; at += to.size())
+    text.replace(at, from.size(), to);
   return text;
 }
 
@@ -187,8 +188,8 @@ uint32_t heading_rows(const Rows& r) {
 
 std::optional<char32_t> greek(std::string_view name) {
   static constexpr std::array<std::string_view, 24> kNames{
-      "alpha", "beta", "gamma",   "delta", "epsilon", "zeta", "eta", "theta", "iota", "kappa", "lambda", "mu",
-      "nu",    "xi",   "omicron", "pi",    "rho",     "sigma", "tau", "upsilon", "phi", "chi", "psi",  "omega"};
+      "alpha", "beta", "gamma",   "delta", "epsilon", "zeta",  "eta", "theta",   "iota", "kappa", "lambda", "mu",
+      "nu",    "xi",   "omicron", "pi",    "rho",     "sigma", "tau", "upsilon", "phi",  "chi",   "psi",    "omega"};
   if (name.empty()) return std::nullopt;
   std::string lower(name);
   for (char& ch : lower)
@@ -203,8 +204,8 @@ std::optional<char32_t> greek(std::string_view name) {
 
 std::string command_text(std::string_view name) {
   static const std::map<std::string_view, std::string_view> kSymbols{
-      {"P", "\u00B6"},      {"S", "\u00A7"},      {"pm", "\u00B1"},     {"ge", "\u2265"},      {"geq", "\u2265"},
-      {"le", "\u2264"},     {"leq", "\u2264"},    {"times", "\u00D7"},  {"cdot", "\u00B7"},    {"circ", "\u2218"},
+      {"P", "\u00B6"},      {"S", "\u00A7"},      {"pm", "\u00B1"},        {"ge", "\u2265"},     {"geq", "\u2265"},
+      {"le", "\u2264"},     {"leq", "\u2264"},    {"times", "\u00D7"},     {"cdot", "\u00B7"},   {"circ", "\u2218"},
       {"bullet", "\u2022"}, {"square", "\u25A1"}, {"checkmark", "\u2713"}, {"dagger", "\u2020"}, {"ddagger", "\u2021"}};
   if (const auto it = kSymbols.find(name); it != kSymbols.end()) return std::string(it->second);
   const std::string_view letter = name.size() >= 3 && name.starts_with("var") ? name.substr(3) : name;

@@ -9,9 +9,9 @@
 namespace vantorel::table_read {
 
 struct GCell {
-  std::string text;  // entities decoded, white space collapsed, inline LaTeX as text
-  uint32_t row = 0;  // the HTML row, empty rows counted
-  uint32_t col = 0;  // after the positions that cells of earlier rows span down over
+  std::string text;      // entities decoded, white space collapsed, inline LaTeX as text
+  uint32_t row = 0;      // the HTML row, empty rows counted
+  uint32_t col = 0;      // after the positions that cells of earlier rows span down over
   uint32_t rowspan = 1;  // 1 to 60
   uint32_t colspan = 1;
 };

@@ -21,20 +21,18 @@ class TableOcrRun : public test::RenderedSuite<TableOcrRun> {
   static constexpr const char* kFixture = "tables.pdf";
 
  protected:
-  static json locate(uint32_t number, const json& box) {
-    return {{"contains", "Where is the body of Table " + std::to_string(number) + " on this page"},
-            {"image", true},
-            {"json", {{"present", true}, {"box_2d", box}}}};
-  }
-
   // Tables 1, 2 and 4 placed by the vision model, Table 4 followed onto page 4.
   static json rules(json models) {
-    const json ocr = {{"model", kOcrModel},
-                      {"image", true},
-                      {"reply", "<table><tr><th>Clinic</th><th>Total</th></tr><tr><td>Eastmoor</td><td>21</td></tr></table>"}};
+    const json ocr = {
+        {"model", kOcrModel},
+        {"image", true},
+        {"reply", "<table><tr><th>Clinic</th><th>Total</th></tr><tr><td>Eastmoor</td><td>21</td></tr></table>"}};
     return {{"models", std::move(models)},
             {"chat",
-             {ocr, locate(1, {265, 290, 375, 640}), locate(2, {150, 370, 232, 570}), locate(4, {150, 340, 910, 660}),
+             {ocr,
+              test::locate_rule(1, {265, 290, 375, 640}),
+              test::locate_rule(2, {150, 370, 232, 570}),
+              test::locate_rule(4, {150, 340, 910, 660}),
               {{"contains", "split by a grey bar"}, {"image", true}, {"json", {{"same_table", true}}}}}},
             {"default", {{"json", json::object()}}}};
   }

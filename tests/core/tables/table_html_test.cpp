@@ -20,13 +20,18 @@ std::vector<std::string> described(std::string_view reply) {
 
 using Lines = std::vector<std::string>;
 
+struct Case {
+  const char* name;
+  const char* reply;
+  Lines grid;
+};
+
+void expect_grids(const std::vector<Case>& cases) {
+  for (const auto& c : cases) EXPECT_EQ(described(c.reply), c.grid) << c.name;
+}
+
 TEST(OcrHtml, OnlyTheFirstTableIsRead) {
-  struct Case {
-    const char* name;
-    const char* reply;
-    Lines grid;
-  };
-  const std::vector<Case> cases{
+  expect_grids({
       {"prose around two tables",
        "Here is the table:\n<p>Table 1</p><table><tr><td>A</td><td>B</td></tr></table>\nand <table><tr><td>X</td></tr></table>",
        {"0,0 1x1 A", "0,1 1x1 B", "heading 1"}},
@@ -38,17 +43,11 @@ TEST(OcrHtml, OnlyTheFirstTableIsRead) {
       {"prose only", "The image shows no table.", {"none"}},
       {"a table without cells", "<table><tr></tr></table>", {"none"}},
       {"cells only after the table", "<table></table><tr><td>a</td></tr>", {"none"}},
-  };
-  for (const auto& c : cases) EXPECT_EQ(described(c.reply), c.grid) << c.name;
+  });
 }
 
 TEST(OcrHtml, CellsAreReadForgivingly) {
-  struct Case {
-    const char* name;
-    const char* reply;
-    Lines grid;
-  };
-  const std::vector<Case> cases{
+  expect_grids({
       {"an unescaped <0.05 swallows its closing tag", "<tr><td>P</td><td><0.05</td><td>x</td></tr>",
        {"0,0 1x1 P", "0,1 1x1 x", "heading 1"}},
       {"p, br and div add a space; other tags go", "<tr><td>a<br>b<div>c</div><sup>2</sup><b>d</b></td><td><p>e</p></td></tr>",
@@ -60,17 +59,11 @@ TEST(OcrHtml, CellsAreReadForgivingly) {
       {"text outside cells is dropped", "<tr>x<td>a</td>y</tr>z", {"0,0 1x1 a", "heading 1"}},
       {"an empty cell stays", "<tr><td></td><td> </td></tr>", {"0,0 1x1 ", "0,1 1x1 ", "heading 1"}},
       {"multi-line tags", "<tr\n><td\nclass=\"x\">a</TD\n></tr>", {"0,0 1x1 a", "heading 1"}},
-  };
-  for (const auto& c : cases) EXPECT_EQ(described(c.reply), c.grid) << c.name;
+  });
 }
 
 TEST(OcrHtml, SpansPlaceCellsAfterCoveredPositions) {
-  struct Case {
-    const char* name;
-    const char* reply;
-    Lines grid;
-  };
-  const std::vector<Case> cases{
+  expect_grids({
       {"a row span pushes the next row's first cell",
        "<tr><td rowspan=2>A</td><td>B</td></tr><tr><td>C</td></tr>", {"0,0 2x1 A", "0,1 1x1 B", "1,1 1x1 C", "heading 1"}},
       {"a column span overlaps a row span from above",
@@ -81,8 +74,7 @@ TEST(OcrHtml, SpansPlaceCellsAfterCoveredPositions) {
        "<td rowspan=2 colspan=3 rowspan=4>e</td><td colspan=99999999999>f</td></tr>",
        {"0,0 1x1 a", "0,1 1x60 b", "0,61 3x1 c", "0,62 1x1 d", "0,63 4x3 e", "0,66 1x1 f", "heading 1"}},
       {"empty rows count", "<tr></tr><tr><td>a</td></tr>", {"1,0 1x1 a", "heading 1"}},
-  };
-  for (const auto& c : cases) EXPECT_EQ(described(c.reply), c.grid) << c.name;
+  });
 }
 
 TEST(OcrHtml, HeadingRows) {

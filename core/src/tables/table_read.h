@@ -41,7 +41,7 @@ struct Stitched {
 void apply(const llm::VlmConfig& cfg, std::vector<article::ArticleDisplayItem>& items, const pdf::PageRender& render,
            const table_llm::PageWordRuns& words, const pages::Runs& runs, analysis::Observer& observer);
 
-Reading read_parts(const llm::VlmConfig& cfg, const std::vector<Piece>& pieces);
+[[nodiscard]] Reading read_parts(const llm::VlmConfig& cfg, const std::vector<Piece>& pieces);
 // Nothing when an image cannot be decoded, a crop is 8 pixels or less either way, or the
 // result cannot be encoded.
 std::optional<Stitched> stitch(const std::vector<Piece>& pieces);
@@ -50,6 +50,6 @@ std::optional<Grid> read(const llm::VlmConfig& cfg, const pdf::Bytes& png);
 // Every later repeat of the whole heading block removed.
 void drop_repeated_heading(table_llm::TypesetTable& table);
 // The table built from the PDF words under the grid's cells, or what kept it from being built.
-Reading typeset(const Grid& grid, const std::vector<table_locate::Word>& words);
+[[nodiscard]] Reading typeset(const Grid& grid, const std::vector<table_locate::Word>& words);
 
 }  // namespace vantorel::table_read

@@ -295,7 +295,7 @@ class TextPath {
       table_locate::apply(c_.cfg, items, c_.render, words, c_.runs, c_.observer);
     }
     c_.observer.status("Typesetting the tables…");
-    if (c_.options.read_tables) table_read::apply(c_.cfg, items, c_.pdf, words, c_.runs, c_.observer);
+    if (c_.options.read_tables) table_read::apply(c_.cfg, items, c_.render, words, c_.runs, c_.observer);
     table_llm::apply(c_.cfg, items, words, c_.runs, boxes, c_.observer);
   }
 

@@ -20,11 +20,8 @@ bool ascii_digits(std::string_view s) {
 
 std::vector<Word> words_of(std::span<const pdf::TextRun> runs) {
   std::vector<Word> out;
-  for (const auto& r : runs) {
-    const auto text = util::trim(r.text);
-    if (text.empty() || !(r.w > 0) || !(r.h > 0)) continue;
-    out.push_back({std::string(text), r.l, r.l + r.w, r.t, r.t + r.h});
-  }
+  for (const auto& r : runs)
+    if (auto w = word_of(r)) out.push_back(std::move(*w));
   return out;
 }
 
@@ -144,6 +141,12 @@ const util::Regex& glue() {
 }
 
 }  // namespace
+
+std::optional<Word> word_of(const pdf::TextRun& run) {
+  const auto text = util::trim(run.text);
+  if (text.empty() || !(run.w > 0) || !(run.h > 0)) return std::nullopt;
+  return Word{std::string(text), run.l, run.l + run.w, run.t, run.t + run.h};
+}
 
 std::vector<Segment> Ln::segments() const {
   std::vector<Segment> out;

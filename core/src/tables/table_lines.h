@@ -3,6 +3,7 @@
 // tests on them: column segments, running prose, page furniture, a table's own caption.
 // All geometry is in page fractions, y downwards.
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -23,6 +24,9 @@ struct Word {
   float centre() const { return (y0 + y1) * 0.5f; }
   float height() const { return y1 - y0; }
 };
+
+// The run as a word; nothing when its text is blank or its box has no width or height.
+std::optional<Word> word_of(const pdf::TextRun& run);
 
 using Segment = std::span<const Word>;
 

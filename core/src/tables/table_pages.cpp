@@ -5,9 +5,9 @@
 #include <map>
 #include <string>
 
+#include "tables/table_crop.h"
 #include "util/diag.h"
 #include "util/floats.h"
-#include "util/numbers.h"
 #include "util/regex.h"
 #include "util/png.h"
 #include "util/unicode.h"
@@ -155,35 +155,6 @@ std::vector<Row> rows_on(const std::vector<Ln>& next, uint32_t number, const Box
   return rows;
 }
 
-struct Pixels {
-  uint32_t x0, y0, x1, y1;
-};
-
-// A band of a page image; nothing when it cannot be decoded or is 8 pixels or less either way.
-std::optional<util::RgbaImage> band(const pdf::Bytes& png, const Box& b) {
-  auto image = util::png_decode_rgba(png);
-  if (!image) return std::nullopt;
-  const auto W = static_cast<float>(image->width), H = static_cast<float>(image->height);
-  const Pixels p{util::saturating_cast<uint32_t>(std::max(b.x0 * W, 0.0f)),
-                 util::saturating_cast<uint32_t>(std::max(b.y0 * H, 0.0f)),
-                 util::saturating_cast<uint32_t>(std::min(b.x1 * W, W)),
-                 util::saturating_cast<uint32_t>(std::min(b.y1 * H, H))};
-  if (!(p.x1 > p.x0 + 8 && p.y1 > p.y0 + 8)) return std::nullopt;
-  util::RgbaImage out{p.x1 - p.x0, p.y1 - p.y0, {}};
-  out.pixels.reserve(size_t{out.width} * out.height * 4);
-  for (uint32_t y = p.y0; y < p.y1; ++y) {
-    const uint8_t* row = image->pixels.data() + (size_t{y} * image->width + p.x0) * 4;
-    for (uint32_t x = 0; x < out.width; ++x, row += 4) out.pixels.insert(out.pixels.end(), {row[0], row[1], row[2], 255});
-  }
-  return out;
-}
-
-void paste(std::vector<uint8_t>& canvas, uint32_t width, const util::RgbaImage& image, uint32_t top) {
-  for (uint32_t y = 0; y < image.height; ++y)
-    std::copy_n(image.pixels.data() + size_t{y} * image.width * 4, size_t{image.width} * 4,
-                canvas.data() + (size_t{top + y} * width) * 4);
-}
-
 }  // namespace
 
 bool ends_page(std::span<const pdf::TextRun> runs, const Box& box, uint32_t number) {
@@ -233,17 +204,19 @@ std::optional<Box> continuation(std::span<const pdf::TextRun> next, uint32_t num
 
 std::optional<pdf::Bytes> same_table_image(const pdf::Bytes& page, const Box& box, const pdf::Bytes& next,
                                            const Box& rows) {
-  const auto upper = band(page, {box.x0, std::max(box.y0, box.y1 - 0.22f), box.x1, box.y1});
-  if (!upper) return std::nullopt;
-  const auto lower = band(next, {rows.x0, rows.y0, rows.x1, std::min(rows.y1, rows.y0 + 0.3f)});
-  if (!lower) return std::nullopt;
-  const uint32_t width = std::max(upper->width, lower->width);
-  const uint32_t height = upper->height + lower->height + 24;
+  const auto top = crop(page, {box.x0, std::max(box.y0, box.y1 - 0.22f), box.x1, box.y1});
+  if (!top) return std::nullopt;
+  const auto bottom = crop(next, {rows.x0, rows.y0, rows.x1, std::min(rows.y1, rows.y0 + 0.3f)});
+  if (!bottom) return std::nullopt;
+  const util::RgbaImage& upper = top->image;
+  const util::RgbaImage& lower = bottom->image;
+  const uint32_t width = std::max(upper.width, lower.width);
+  const uint32_t height = upper.height + lower.height + 24;
   std::vector<uint8_t> canvas(size_t{width} * height * 4, 255);
-  paste(canvas, width, *upper, 0);
-  for (uint32_t y = upper->height + 8; y < upper->height + 16; ++y)
+  paste(canvas, width, upper, 0);
+  for (uint32_t y = upper.height + 8; y < upper.height + 16; ++y)
     for (uint32_t x = 0; x < width; ++x) std::fill_n(canvas.data() + (size_t{y} * width + x) * 4, 3, uint8_t{150});
-  paste(canvas, width, *lower, upper->height + 24);
+  paste(canvas, width, lower, upper.height + 24);
   auto png = util::png_encode_rgba(canvas.data(), width, height, size_t{width} * 4);
   if (!png) return std::nullopt;
   return std::move(*png);

@@ -52,6 +52,13 @@ inline Analysed analyse(const pdf::Bytes& bytes, const std::vector<pdf::PageImag
   return {std::move(outcome), host.events()};
 }
 
+// A stand-in rule answering the locate prompt of one table with this box (0-1000 scale).
+inline Json locate_rule(uint32_t number, const Json& box) {
+  return {{"contains", "Where is the body of Table " + std::to_string(number) + " on this page"},
+          {"image", true},
+          {"json", {{"present", true}, {"box_2d", box}}}};
+}
+
 inline std::vector<std::string> names(const std::vector<host::Event>& events) {
   std::vector<std::string> out;
   for (const auto& e : events) out.push_back(e.name);

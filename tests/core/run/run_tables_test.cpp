@@ -19,12 +19,6 @@ class analysis_run_tables : public test::RenderedSuite<analysis_run_tables> {
   static constexpr const char* kFixture = "tables.pdf";
 
  protected:
-  static json locate(uint32_t number, const json& box) {
-    return {{"contains", "Where is the body of Table " + std::to_string(number) + " on this page"},
-            {"image", true},
-            {"json", {{"present", true}, {"box_2d", box}}}};
-  }
-
   // Every word whose top lies in [top, bottom) inside the seat's box.
   static void expect_holds(const Json& seat, uint32_t page, float top, float bottom) {
     const float l = seat["l"].get<float>(), t = seat["t"].get<float>();
@@ -45,7 +39,7 @@ class analysis_run_tables : public test::RenderedSuite<analysis_run_tables> {
 TEST_F(analysis_run_tables, BoxesCuttingTheLastColumnAndRowAreFittedToEachTable) {
   // Each box stays below the caption and ends inside the last column, above the last row.
   test::ModelStandin s({{"models", {"gemma4:12b"}},
-                        {"chat", {locate(1, {265, 290, 375, 640}), locate(2, {150, 370, 232, 570})}},
+                        {"chat", {test::locate_rule(1, {265, 290, 375, 640}), test::locate_rule(2, {150, 370, 232, 570})}},
                         {"default", {{"json", json::object()}}}});
   auto run = test::analyse(*bytes_, *pages_, {}, {.tables = true, .locate_tables = true}, test::standin_config(s));
   ASSERT_TRUE(run.outcome) << run.outcome.error();
@@ -101,8 +95,8 @@ TEST_F(analysis_run_tables, CaptionsStayOutAndALongTableIsFollowedOverleaf) {
     // Table 5's is the box of Table 6, under Table 5's rows.
     test::ModelStandin s({{"models", {"gemma4:12b"}},
                           {"chat",
-                           {locate(1, {200, 110, 395, 890}), locate(4, {150, 340, 910, 660}),
-                            locate(5, {265, 355, 330, 645}), stitched}},
+                           {test::locate_rule(1, {200, 110, 395, 890}), test::locate_rule(4, {150, 340, 910, 660}),
+                            test::locate_rule(5, {265, 355, 330, 645}), stitched}},
                           {"default", {{"json", json::object()}}}});
     auto run = test::analyse(*bytes_, *pages_, {}, {.tables = true, .locate_tables = true}, test::standin_config(s));
     ASSERT_TRUE(run.outcome) << run.outcome.error();

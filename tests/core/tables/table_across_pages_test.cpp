@@ -142,20 +142,9 @@ TEST(TableAcrossPages, NoContinuationAndItsDiagnostics) {
   }
 }
 
-pdf::Bytes solid(uint32_t w, uint32_t h, uint8_t r, uint8_t g, uint8_t b) {
-  std::vector<uint8_t> px(size_t{w} * h * 4);
-  for (size_t i = 0; i < px.size(); i += 4) {
-    px[i] = r;
-    px[i + 1] = g;
-    px[i + 2] = b;
-    px[i + 3] = 255;
-  }
-  return *util::png_encode_rgba(px.data(), w, h, size_t{w} * 4);
-}
-
 TEST(TableAcrossPages, TheStitchedImageHasBothBandsSplitByAGreyBar) {
-  const auto page = solid(600, 960, 200, 0, 0);
-  const auto next = solid(580, 800, 0, 0, 200);
+  const auto page = test::solid_png(600, 960, 200, 0, 0);
+  const auto next = test::solid_png(580, 800, 0, 0, 200);
   // 0.25 to 0.375 of 960 rows: 120; 0.25 to 0.5 of 800 rows: 200.
   const auto png = same_table_image(page, {0, 0.25f, 1, 0.375f}, next, {0, 0.25f, 1, 0.5f});
   ASSERT_TRUE(png);

@@ -1,10 +1,12 @@
 #pragma once
-// Synthetic page runs for the table locator: words placed by hand, in page fractions.
+// Synthetic pages for the table readers: words placed by hand, in page fractions, and
+// plain page images.
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "pdf/page.h"
+#include "util/png.h"
 #include "util/unicode.h"
 
 namespace vantorel::test {
@@ -28,6 +30,18 @@ inline void cell(std::vector<pdf::TextRun>& out, const std::string& text, float 
 inline void row(std::vector<pdf::TextRun>& out, float t, const std::vector<std::pair<float, std::string>>& cells,
                 float h = 0.01f) {
   for (const auto& [l, text] : cells) cell(out, text, l, t, h);
+}
+
+// A PNG of one colour.
+inline pdf::Bytes solid_png(uint32_t w, uint32_t h, uint8_t r, uint8_t g, uint8_t b) {
+  std::vector<uint8_t> px(size_t{w} * h * 4);
+  for (size_t i = 0; i < px.size(); i += 4) {
+    px[i] = r;
+    px[i + 1] = g;
+    px[i + 2] = b;
+    px[i + 3] = 255;
+  }
+  return *util::png_encode_rgba(px.data(), w, h, size_t{w} * 4);
 }
 
 }  // namespace vantorel::test

@@ -213,7 +213,14 @@ uint8_t Page::rotation() const {
   return r >= 0 && r <= 3 ? static_cast<uint8_t>(r) : 0;
 }
 
+namespace {
+std::atomic<uint64_t> g_text_loads{0};
+}  // namespace
+
+uint64_t TextPage::loads() { return g_text_loads.load(); }
+
 std::optional<TextPage> TextPage::open(const Page& page) {
+  ++g_text_loads;
   fpdf::Text text = page.api().FPDFText_LoadPage(page.handle());
   if (!text) return std::nullopt;
   return TextPage(&page.api(), text);

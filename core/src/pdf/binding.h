@@ -211,6 +211,8 @@ class TextPage {
  public:
   // Nothing when the page's text layer cannot be loaded.
   static std::optional<TextPage> open(const Page& page);
+  // Text layers loaded in this process so far.
+  static uint64_t loads();
   TextPage(TextPage&& other) noexcept;
   TextPage& operator=(TextPage&&) = delete;
   ~TextPage();

@@ -18,7 +18,14 @@ constexpr uint32_t kRepairPages = 60;
 
 }  // namespace
 
-// Released in reverse, under the lock: the document before the engine, the engine before the bytes.
+// A page and its text layer (none when it cannot be loaded).
+struct OpenDocument::OpenPage {
+  Page page;
+  std::optional<TextPage> text;
+};
+
+// Released in reverse, under the lock: the pages before the document, the document before
+// the engine, the engine before the bytes.
 struct OpenDocument::State {
   ~State() { binding.hold(); }
 
@@ -33,6 +40,10 @@ struct OpenDocument::State {
   std::optional<HeadingSignals> signals;
   std::vector<std::optional<std::vector<OrcidLink>>> links;
   std::vector<std::optional<std::vector<TextRun>>> words;
+  // Pages opened for their plain text before the rasteriser ran, kept for it so that each
+  // page's text layer is loaded once.
+  std::vector<std::optional<OpenPage>> held;
+  bool rasterized = false;
 };
 
 OpenDocument::OpenDocument(std::unique_ptr<State> state) : state_(std::move(state)) {}
@@ -45,11 +56,12 @@ Result<OpenDocument> OpenDocument::open(Bytes pdf, const char* load_prefix) {
   // The document points into the bytes' buffer and the binding's table, which moving keeps.
   auto doc = Document::open(*binding, pdf);
   if (!doc) return fail(load_prefix + doc.error());
-  auto state = std::unique_ptr<State>(new State{std::move(pdf), std::move(*binding), std::move(*doc), {}, {}, {}, {}, {}, {}});
+  auto state = std::unique_ptr<State>(new State{std::move(pdf), std::move(*binding), std::move(*doc), {}, {}, {}, {}, {}, {}, {}, false});
   const auto count = state->doc.page_count();
   state->raw.resize(count);
   state->links.resize(count);
   state->words.resize(count);
+  state->held.resize(count);
   state->binding.release();
   return OpenDocument(std::move(state));
 }
@@ -60,18 +72,29 @@ ByteView OpenDocument::bytes() const { return state_->bytes; }
 
 uint32_t OpenDocument::in_reach(uint32_t limit) const { return std::min<uint32_t>(limit, page_count()); }
 
+// The page held for the caller, or opened now; its plain text is read on the way. A page or
+// text layer that cannot be loaded gives an empty text.
+Result<OpenDocument::OpenPage> OpenDocument::take_page(uint32_t i) {
+  if (auto& held = state_->held[i]) return *std::exchange(held, std::nullopt);
+  auto page = Page::open(state_->doc, static_cast<uint16_t>(i));
+  if (!page) {
+    if (!state_->raw[i]) state_->raw[i].emplace();
+    return fail(fmt::format("get page {}: {}", i + 1, page.error()));
+  }
+  auto text = TextPage::open(*page);
+  if (!state_->raw[i]) state_->raw[i] = text ? page_text(*page, *text) : std::string();
+  return OpenPage{std::move(*page), std::move(text)};
+}
+
 std::vector<std::string> OpenDocument::raw_texts(uint32_t n) {
   n = in_reach(n);
   std::vector<std::string> out(n);
   for (uint32_t i = 0; i < n; ++i) {
-    auto& raw = state_->raw[i];
-    if (!raw) {
-      // A page or text layer that cannot be loaded gives an empty text.
-      raw.emplace();
-      if (auto page = Page::open(state_->doc, static_cast<uint16_t>(i)))
-        if (auto text = TextPage::open(*page)) *raw = page_text(*page, *text);
+    if (!state_->raw[i]) {
+      auto page = take_page(i);
+      if (page && !state_->rasterized) state_->held[i].emplace(std::move(*page));
     }
-    out[i] = *raw;
+    out[i] = *state_->raw[i];
   }
   return out;
 }
@@ -118,24 +141,16 @@ Result<std::vector<PageImage>> OpenDocument::rasterize(uint32_t limit, float sca
   // The workers render while this process reads the text of every page.
   auto pool = start_pool(state_->bytes, scale, n);
 
+  state_->rasterized = true;
   if (!state_->signals && !state_->scan) state_->scan.emplace(doc);
   // Each page and its text layer stay open from the plain-text pass to the page's runs.
-  struct OpenPage {
-    Page page;
-    std::optional<TextPage> text;
-  };
   std::vector<std::optional<OpenPage>> open(n);
   std::vector<std::optional<std::string>> unopened(n);
   for (uint32_t i = 0; i < n; ++i) {
-    auto page = Page::open(doc, static_cast<uint16_t>(i));
-    if (!page) {
-      unopened[i] = fmt::format("get page {}: {}", i + 1, page.error());
-      if (!state_->raw[i]) state_->raw[i].emplace();
-    } else {
-      auto text = TextPage::open(*page);
-      if (!state_->raw[i]) state_->raw[i] = text ? page_text(*page, *text) : std::string();
-      open[i].emplace(OpenPage{std::move(*page), std::move(text)});
-    }
+    if (auto page = take_page(i))
+      open[i].emplace(std::move(*page));
+    else
+      unopened[i] = page.error();
     if (pool) pool->pump();
   }
   // The model must know every page before the first one is repaired.
@@ -197,8 +212,13 @@ HeadingSignals OpenDocument::heading_signals() {
   Binding::Use use(state_->binding);
   if (!state_->signals) {
     const uint32_t all = page_count();
-    if (!state_->scan) state_->scan.emplace(state_->doc);
-    state_->signals = state_->scan->finish(raw_texts(all), repair(all));
+    auto& scan = state_->scan ? *state_->scan : state_->scan.emplace(state_->doc);
+    for (uint32_t i = scan.pages(); i < all && !scan.stopped(); ++i) {
+      auto page = take_page(i);
+      if (!page) break;
+      scan.add(page->page, page->text ? &*page->text : nullptr);
+    }
+    state_->signals = scan.finish(raw_texts(all), repair(all));
     state_->scan.reset();
   }
   return *state_->signals;

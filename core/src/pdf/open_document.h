@@ -63,6 +63,8 @@ class OpenDocument {
   // The repair learned from the first min(n, count) pages' texts, learned once for each n.
   const ligatures::Repair& repair(uint32_t n);
   uint32_t in_reach(uint32_t limit) const;
+  struct OpenPage;
+  [[nodiscard]] Result<OpenPage> take_page(uint32_t index);
   // Reads what the later stages need of a page the rasteriser has open.
   void read_beside(uint32_t index, const Page& page, const TextPage* text);
 

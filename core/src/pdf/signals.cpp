@@ -232,19 +232,9 @@ void SignalScan::add(const Page& page, const TextPage* text) {
 }
 
 HeadingSignals SignalScan::finish(std::vector<std::string> texts, const ligatures::Repair& repair) {
-  for (; !stopped_ && next_ < doc_.page_count();) {
-    auto page = Page::open(doc_, static_cast<uint16_t>(next_));
-    if (!page) break;
-    auto text = TextPage::open(*page);
-    add(*page, text ? &*text : nullptr);
-  }
   stopped_ = true;
   repair_texts(std::move(texts), repair, signals_);
   return std::move(signals_);
-}
-
-HeadingSignals heading_signals(const Document& doc, std::vector<std::string> texts, const ligatures::Repair& repair) {
-  return SignalScan(doc).finish(std::move(texts), repair);
 }
 
 std::vector<OrcidLink> page_orcid_links(const Document& doc, const Page& page, uint32_t index) {

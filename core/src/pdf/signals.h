@@ -69,17 +69,15 @@ std::vector<OrcidLink> orcid_links(ByteView pdf, uint32_t limit);
 class Document;
 class Page;
 class TextPage;
-// The same from an open document, given the plain texts of all its pages and the repair
-// learned from them.
-HeadingSignals heading_signals(const Document& doc, std::vector<std::string> texts, const ligatures::Repair& repair);
+// The same from an open document.
 std::vector<OrcidLink> orcid_links(const Document& doc, uint32_t limit);
 // The links of one open page (`index` from 0).
 std::vector<OrcidLink> page_orcid_links(const Document& doc, const Page& page, uint32_t index);
 
-// The heading signals read page by page in page order, so a caller that already has a page
-// open hands it in instead of it being opened again; `finish` opens the pages not handed
-// in. The bold lines stop once more than 300 are collected after a page, and the scan ends
-// at the first page that cannot be opened.
+// The heading signals of an open document, read page by page in page order from pages the
+// caller has open, so that no page is opened for them alone. The bold lines stop once more
+// than 300 are collected after a page; the caller stops the scan at the first page that
+// cannot be opened.
 class SignalScan {
  public:
   explicit SignalScan(const Document& doc);
@@ -87,6 +85,10 @@ class SignalScan {
   void add(const Page& page, const TextPage* text);
   // The next page could not be opened: no later page counts.
   void stop() { stopped_ = true; }
+  bool stopped() const { return stopped_; }
+  // The pages handed in so far.
+  uint32_t pages() const { return next_; }
+  // The signals, given the plain texts of all the pages and the repair learned from them.
   HeadingSignals finish(std::vector<std::string> texts, const ligatures::Repair& repair);
 
  private:

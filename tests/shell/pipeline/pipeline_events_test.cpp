@@ -87,15 +87,18 @@ TEST(pipeline_events, AnArticleSendsItsTextsAndPagesInOrderThenDone) {
 // The early texts, the page count, the pages and every stage's reading come from one load
 // of the PDF in this process (the render workers load their own copies): an article, one
 // with tables (the word runs), one past the page limit (its own ligature model for the
-// signals) and one without a text layer.
+// signals) and one without a text layer. Each page's text layer is loaded once for all the
+// text services.
 TEST(pipeline_events, AnAnalysisLoadsItsPdfOnce) {
-  for (const char* fixture : {"intake-article.pdf", "display-items.pdf", "intake-75pages.pdf", "no-text.pdf"}) {
+  for (auto [fixture, pages] : {std::pair{"intake-article.pdf", 2u}, {"display-items.pdf", 5u},
+                                {"intake-75pages.pdf", 75u}, {"no-text.pdf", 1u}}) {
     host::Host host;
-    const uint64_t before = pdf::Document::loads();
+    const uint64_t before = pdf::Document::loads(), text_before = pdf::TextPage::loads();
     ASSERT_TRUE(host.call("analyze_manuscript", analyze_args(fixture)));
     const auto events = finished(host);
     ASSERT_FALSE(events.empty());
     EXPECT_EQ(pdf::Document::loads() - before, 1u) << fixture << " ended with " << events.back().name;
+    EXPECT_EQ(pdf::TextPage::loads() - text_before, pages) << fixture;
   }
 }
 

@@ -78,17 +78,23 @@ function normaliseBookmark(raw, now) {
   };
 }
 
-export function normaliseSet(raw, now = Date.now()) {
+// A set as read keeps its blank questions, so that every answer and AI-check id keeps its
+// question's place; saving drops them.
+function readSet(raw, now) {
   const set = isPlainObject(raw) ? raw : {};
-  const items = list(set.items)
-    .map((i) => ({ section: sectionOf(i?.section), question: text(i?.question).trim() }))
-    .filter((i) => i.question !== '');
+  const items = list(set.items).map((i) => ({ section: sectionOf(i?.section), question: text(i?.question).trim() }));
   return {
     id: text(set.id) || randomId('form', now),
     name: text(set.name).trim() || UNTITLED_SET,
     description: text(set.description).trim(),
     items: items.length > 0 ? items : [{ section: DEFAULT_SECTION, question: '' }],
   };
+}
+
+export function normaliseSet(raw, now = Date.now()) {
+  const set = readSet(raw, now);
+  const items = set.items.filter((i) => i.question !== '');
+  return { ...set, items: items.length > 0 ? items : [{ section: DEFAULT_SECTION, question: '' }] };
 }
 
 // --- the question checklist of a set -------------------------------------------------------------
@@ -171,11 +177,7 @@ export function createCommentStores({ storage = browserStorage(), now = Date.now
 
   const removeBookmark = (pdfKey, id) => putComments(pdfKey, (c) => ({ ...c, bookmarks: c.bookmarks.filter((b) => b.id !== id) }));
 
-  // Sets as stored, each read as it would be saved, keeping its id.
-  const questionSets = () => {
-    const stored = readJson(FORMS_KEY, [], storage);
-    return list(stored).filter(isPlainObject).map((s) => normaliseSet(s, now()));
-  };
+  const questionSets = () => list(readJson(FORMS_KEY, [], storage)).filter(isPlainObject).map((s) => readSet(s, now()));
 
   function saveSet(raw) {
     const set = normaliseSet(raw, now());

@@ -287,5 +287,19 @@ export function createCommentStores({ storage = browserStorage(), now = Date.now
   };
 }
 
+// What the AI review takes of the reader's own material: the notes, bookmarks and answered sets
+// (null when there are none), the reaction labels and the sets' current AI checks.
+export function readerMaterial(stores, pdfKey, { commentsOn = true, questionsOn = true } = {}) {
+  const { notepad, bookmarks } = commentsOn ? stores.commentsOf(pdfKey) : { notepad: '', bookmarks: [] };
+  const forms = questionsOn ? stores.answeredSets(pdfKey) : [];
+  const note = notepad.trim();
+  const any = note !== '' || bookmarks.length > 0 || forms.length > 0;
+  return {
+    comments: any ? { notepad: note, bookmarks, forms } : null,
+    reactionLabel,
+    checked: questionsOn ? stores.checkedSets(pdfKey) : [],
+  };
+}
+
 // The stores over the page's own storage.
 export const commentStores = createCommentStores();

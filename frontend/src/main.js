@@ -253,6 +253,7 @@ views.results = makeView('results panel', () => createResultsPanel({
   numbersEnabled: () => views.host?.isEnabled('numbers') ?? true,
   lookupAutoRun: (id) => views.host?.isAutoRun(id) ?? false,
   commentsEnabled: () => views.host?.isEnabled('comments') ?? true,
+  questionsEnabled: () => views.host?.isEnabled('questions') ?? true,
   getDocText: () => state.docText,
   getSections: () => getCtx().sections,
   saveExport: core.saveExport,

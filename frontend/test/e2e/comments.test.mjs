@@ -10,8 +10,8 @@ const SAMPLE = 'paper.pdf:9';
 const KEY = 'stored.pdf:7';
 const NOTES = 'vt_doriv_comments_v1';
 
-async function sampleOpen() {
-  const page = await suite.pages.open();
+async function sampleOpen(storage = {}) {
+  const page = await suite.pages.open({ storage });
   await dropFiles(page, [pdfFile('paper.pdf')]);
   await page.waitForFunction((key) => window.__vtShell.state.analysingKey === null && window.__vtShell.library.getRecord(key),
     SAMPLE, { timeout: 20000 });
@@ -268,12 +268,21 @@ test('question sets: a template copy, three rows under one section, answers as t
   await page.close();
 });
 
+// A set whose second question is blank.
+const SET = { id: 'form-1-cccccc', name: 'Mine', description: '', items: [
+  { section: 'Design', question: 'Is the design sound?' }, { section: 'Design', question: '' }, { section: 'Reporting', question: 'Is it clear?' },
+] };
+const checksOf = (page) => page.evaluate(() => JSON.parse(localStorage.getItem('vt_doriv_question_checks_v1')));
+
+async function openCheck(page) {
+  await openPlace(page, 'questions');
+  await page.click('.form-set-toggle');
+  await page.click('.form-tab[data-tab="ai"]');
+}
+
 test('the AI check of a set: checking, checked, stopped and finished, and set aside when a question changes', async () => {
-  const set = { id: 'form-1-cccccc', name: 'Mine', description: '', items: [
-    { section: 'Design', question: 'Is the design sound?' }, { section: 'Design', question: '' }, { section: 'Reporting', question: 'Is it clear?' },
-  ] };
-  const page = await sampleOpen();
-  await page.evaluate((s) => localStorage.setItem('vt_doriv_reviewer_forms_v1', JSON.stringify([s])), set);
+  const set = SET;
+  const page = await sampleOpen({ vt_doriv_reviewer_forms_v1: JSON.stringify([SET]) });
   await openPlace(page, 'questions');
   await page.click('.form-set-toggle');
   await page.click('.form-tab[data-tab="ai"]');
@@ -299,5 +308,20 @@ test('the AI check of a set: checking, checked, stopped and finished, and set as
   await page.click('.form-tab[data-tab="ai"]').catch(() => {});
   await page.waitForFunction(() => document.querySelector('.qc-stale'));
   assert.equal(await text(page, '.qc-stale'), 'The questions have changed since this set was last checked, so that check was set aside.');
+  await page.close();
+});
+
+test('a running check goes on when another manuscript opens, and stores into its own', async () => {
+  const page = await sampleOpen({ vt_doriv_reviewer_forms_v1: JSON.stringify([SET]), ...libraryStorage(libraryRecord(KEY)) });
+  await openCheck(page);
+  await page.click('.qc-run');
+  await page.click('#newBtn');
+  await openFromLibrary(page, KEY);
+  await page.waitForFunction((key) => Number.isFinite(JSON.parse(localStorage.getItem('vt_doriv_question_checks_v1'))?.[key]?.['form-1-cccccc']?.checkedAt),
+    SAMPLE, { timeout: 20000 });
+  assert.deepEqual(Object.keys(await checksOf(page)), [SAMPLE]);
+  await openPlace(page, 'questions');
+  await page.waitForSelector('.qc-run');
+  assert.equal(await text(page, '.qc-run'), 'Check 2 questions', 'the other manuscript has no check of its own');
   await page.close();
 });

@@ -1,7 +1,7 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import {
-  REVIEWER_QUESTION_INSTRUCTION, createCommentStores, questionChecklist, reactionLabel, setSignature,
+  REVIEWER_QUESTION_INSTRUCTION, createCommentStores, questionChecklist, reactionLabel, readerMaterial, setSignature,
 } from '../../src/comment-stores.js';
 import { estimateOf, runQuestionCheck } from '../../src/question-check.js';
 import { QUESTION_TEMPLATES, shortName, templateCopy } from '../../src/question-templates.js';
@@ -203,4 +203,18 @@ test('a failed write is reported, and what was typed is not claimed as kept', ()
 
 test('the estimate is the time a fresh check of n sections takes', () => {
   assert.deepEqual([1, 3, 7, 20].map((n) => estimateOf(n)), ['Less than a minute', 'Less than a minute', 'About 2 minutes', 'About 6 minutes']);
+});
+
+test('the reader\'s material for the AI review follows which places are on', async () => {
+  const s = stores({ [NOTES]: STORED_BOOKMARKS });
+  const set = s.saveSet(SET);
+  s.setAnswer('paper.pdf:9', set.id, 2, 'Mostly.');
+  s.saveQuestionCheck('paper.pdf:9', set.id, await runQuestionCheck(ctx(model()), set));
+  const all = readerMaterial(s, 'paper.pdf:9');
+  assert.deepEqual([all.comments.notepad, all.comments.bookmarks.length, all.comments.forms, all.checked.length],
+    ['First thoughts.', 2, [{ name: 'Mine', items: [{ section: 'C', question: 'Three?', answer: 'Mostly.' }] }], 1]);
+  assert.equal(all.reactionLabel('minor'), 'Minor issue');
+  const notesOnly = readerMaterial(s, 'paper.pdf:9', { questionsOn: false });
+  assert.deepEqual([notesOnly.comments.forms, notesOnly.checked], [[], []]);
+  assert.equal(readerMaterial(s, 'other:1').comments, null, 'nothing written gives no comments');
 });

@@ -151,10 +151,9 @@ ${sectionRuns(set.items).map((run) => html`<h5 class="rsec">${run.section}</h5>$
 
   function setRow(set) {
     const open = set.id === openId;
-    const n = set.items.filter((i) => i.question).length;
     const row = elementOf(html`<div class="form-set${open ? ' is-open' : ''}" data-id="${set.id}">
 <div class="form-set-head"><button type="button" class="form-set-toggle" aria-expanded="${String(open)}">${icon(open ? 'chevron-down' : 'chevron-right')}
-<span class="form-set-name">${set.name}</span><span class="form-set-count">${questionsNoun(n)}</span></button>
+<span class="form-set-name">${set.name}</span></button>
 <span class="fq-tools"><button type="button" class="btn-icon form-edit" aria-label="Edit the questions" data-tip="Edit the questions">${icon('pencil')}</button>
 <button type="button" class="btn-icon form-delete" aria-label="Delete the question set" data-tip="Delete the question set">${icon('trash3')}</button></span></div></div>`);
     if (open) row.append(setBody(set));

@@ -49,7 +49,7 @@ export function createQuestionSets({ els, stores, checks, getPdfKey, aiAvailable
     const section = item.section === DEFAULT_SECTION ? '' : item.section;
     return html`<div class="form-row">
 <input type="text" class="field form-sec" placeholder="${first ? 'e.g. Methods' : 'Section'}" value="${section}">
-<input type="text" class="field form-q" placeholder="${first ? 'e.g. Is the sample size justified?' : 'Question'}" value="${item.question}">
+<textarea class="field form-q" rows="1" placeholder="${first ? 'e.g. Is the sample size justified?' : 'Question'}">${item.question}</textarea>
 <button type="button" class="btn-icon form-row-remove" aria-label="Remove the question" data-tip="Remove the question">${icon('x-lg')}</button></div>`;
   }
 
@@ -73,6 +73,7 @@ export function createQuestionSets({ els, stores, checks, getPdfKey, aiAvailable
 <button type="button" class="btn btn-sm form-save">Save</button></div>`);
     editor.hidden = false;
     draw();
+    growAll(editor);
     editor.querySelector('.form-name').focus();
   }
 
@@ -110,6 +111,8 @@ export function createQuestionSets({ els, stores, checks, getPdfKey, aiAvailable
       closeEditor();
     }
   });
+
+  editor.addEventListener('input', (event) => growField(event.target));
 
   createBtn.addEventListener('click', () => openEditor({ name: '', description: '', items: [] }, 'blank'));
 

@@ -265,6 +265,15 @@ test('question sets: a template copy, three rows under one section, answers as t
   await page.click('.confirm-go');
   await page.waitForFunction(() => document.querySelectorAll('.form-set').length === 1);
   assert.deepEqual((await stored(page, 'vt_doriv_reviewer_answers_v1'))[KEY], {});
+
+  // A set without questions saves with one empty question, and cannot be checked.
+  await page.click('#formCreateBtn');
+  await page.click('.form-save');
+  await page.waitForFunction(() => document.querySelector('.form-set.is-open .form-set-name')?.textContent === 'Untitled reviewer form');
+  assert.deepEqual((await stored(page, 'vt_doriv_reviewer_forms_v1'))[1].items, [{ section: 'General', question: '' }]);
+  await page.click('.form-set.is-open .form-tab[data-tab="ai"]');
+  assert.deepEqual(await page.evaluate(() => [document.querySelector('.qc-run').disabled, document.querySelector('.qc-note').textContent]),
+    [true, 'Write a question first.']);
   await page.close();
 });
 

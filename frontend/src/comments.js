@@ -4,7 +4,7 @@
 import { installBookmarkToolbar } from './bookmark-toolbar.js';
 import { createBookmarkCards } from './bookmark-cards.js';
 import { growAll, notSavedNotice } from './comment-fields.js';
-import { commentStores, reactionLabel } from './comment-stores.js';
+import { TAGS_KEY, commentStores, reactionLabel } from './comment-stores.js';
 import { NOTES_KEY } from './forget-registry.js';
 import { html, setHtml } from './html.js';
 import { icon } from './icons.js';
@@ -113,7 +113,7 @@ export function mountComments({ pdfPages, articleView, getPdfKey, getCtx, locate
   const tabs = commentTabs({ root: panel, stores, onShow: () => growAll(panel) });
   const notice = notSavedNotice(panel.querySelector('.comments'));
   stores.onWrite((ok, key) => {
-    if (key === NOTES_KEY) notice(ok);
+    if (key === NOTES_KEY || key === TAGS_KEY) notice(ok);
   });
 
   const questionsPanel = document.querySelector('[data-panel="questions"]');

@@ -224,6 +224,16 @@ test('a failed write shows Not saved and keeps the text; bookmarks surface the s
   await page.waitForFunction(() => document.getElementById('notepadStatus').textContent.trim() === 'Not saved');
   assert.equal(await page.inputValue('#notepad'), 'Lost?');
   assert.equal(await text(page, '.comments .cmt-alert'), 'Not saved: the app\'s storage is full');
+
+  // A bookmark the storage refuses is not shown as kept, and the notice stays.
+  await page.evaluate(() => window.__vtShell.rail.openPlace('counts'));
+  await showView(page, 'article');
+  await selectText(page, '#articleView .article-sheet', 4);
+  await page.waitForFunction(() => !document.querySelector('.bm-float').hidden);
+  await page.click('.bm-float-keep');
+  await page.waitForFunction(() => document.querySelector('.tab-panel.active')?.dataset.panel === 'comment');
+  assert.equal(await page.locator('#bmList .bm-card').count(), 2);
+  assert.equal(await page.isVisible('.comments .cmt-alert'), true);
   await page.close();
 });
 

@@ -12,6 +12,9 @@ const LEAVE_MS = 180;
 const FLASH_MS = 2400;
 const OPENERS = '.bm-react-chip, .bm-react, .bm-tag-chip, .bm-add-tag';
 
+const tool = (cls, name, label) => html`<button type="button" class="btn-icon bm-tool ${cls}" aria-label="${label}" data-tip="${label}">${icon(name)}</button>`;
+const commentTool = () => tool('bm-add-comment', 'chat-left-text', 'Add a comment');
+
 const PAGE_PICTURE = html`<svg class="bm-empty-page" viewBox="0 0 40 48" aria-hidden="true"><rect x="4" y="2" width="32" height="44" rx="3"/>
 <path d="M11 13h18M11 19h18M11 25h12"/><rect class="bm-empty-mark" x="9" y="29" width="22" height="7" rx="2"/></svg>`;
 
@@ -42,14 +45,13 @@ ${b.tag ? html`<button type="button" class="btn-ghost btn-sm bm-tag-clear">Remov
   function cardMarkup(b) {
     const reaction = reactionOf(b.reaction);
     const hasComment = b.comment !== '' || openComments.has(b.id);
-    const tool = (cls, name, label) => html`<button type="button" class="btn-icon bm-tool ${cls}" aria-label="${label}" data-tip="${label}">${icon(name)}</button>`;
     return html`<article class="bm-card${b.reaction ? ` bm-r-${b.reaction}` : ''}" data-id="${b.id}">
 <button type="button" class="bm-quote" title="Show in the manuscript">“${b.quote}”</button>
 ${hasComment ? html`<textarea class="field bm-comment" rows="1" placeholder="Add a comment…" aria-label="Comment">${b.comment}</textarea>` : ''}
 <div class="bm-meta">${b.reaction ? html`<button type="button" class="bm-chip bm-react-chip" title="Change the reaction">${reaction ? icon(reaction.chosen) : ''}<span>${reaction?.label ?? b.reaction}</span></button>` : ''}
 ${b.tag ? html`<button type="button" class="bm-chip bm-tag-chip" title="Change the tag">${icon('tag')}<span>${b.tag}</span></button>` : ''}
 ${b.page !== null ? html`<span class="bm-page">p. ${b.page}</span>` : ''}
-<span class="bm-tools">${b.reaction ? '' : tool('bm-react', 'emoji-smile', 'React')}${b.tag ? '' : tool('bm-add-tag', 'tag', 'Add a tag')}${hasComment ? '' : tool('bm-add-comment', 'chat-left-text', 'Add a comment')}${tool('bm-delete', 'trash3', 'Delete the bookmark')}</span></div>
+<span class="bm-tools">${b.reaction ? '' : tool('bm-react', 'emoji-smile', 'React')}${b.tag ? '' : tool('bm-add-tag', 'tag', 'Add a tag')}${hasComment ? '' : commentTool()}${tool('bm-delete', 'trash3', 'Delete the bookmark')}</span></div>
 ${pop?.id === b.id ? (pop.kind === 'react' ? paletteMarkup(b) : tagsMarkup(b)) : ''}</article>`;
   }
 
@@ -169,9 +171,11 @@ ${pop?.id === b.id ? (pop.kind === 'react' ? paletteMarkup(b) : tagsMarkup(b)) :
   listEl.addEventListener('focusout', (event) => {
     const area = event.target;
     if (!(area instanceof HTMLTextAreaElement) || !area.classList.contains('bm-comment') || area.value !== '') return;
-    const { id } = area.closest('.bm-card').dataset;
-    openComments.delete(id);
-    setTimeout(() => redrawCard(id), 0);
+    const card = area.closest('.bm-card');
+    openComments.delete(card.dataset.id);
+    // Changed in place, so that a click on another part of the card still lands.
+    area.remove();
+    card.querySelector('.bm-delete')?.before(elementOf(commentTool()));
   });
 
   listEl.addEventListener('keydown', (event) => {

@@ -27,7 +27,9 @@ const byId = (id) => document.getElementById(id);
 
 function commentTabs({ root, stores, onShow }) {
   const tabOf = (name) => root.querySelector(`#cmtTab-${name}`);
+  let current = TABS[0];
   function select(name, { focus = false } = {}) {
+    current = name;
     for (const tab of TABS) {
       const button = tabOf(tab);
       const on = tab === name;
@@ -43,7 +45,7 @@ function commentTabs({ root, stores, onShow }) {
   }
   for (const tab of TABS) tabOf(tab)?.addEventListener('click', () => select(tab));
   root.querySelector('.cmt-tabs')?.addEventListener('keydown', (event) => {
-    const at = TABS.indexOf(stores.commentTab());
+    const at = TABS.indexOf(current);
     let next = null;
     if (event.key in TAB_KEYS) next = (at + TAB_KEYS[event.key] + TABS.length) % TABS.length;
     else if (event.key === 'Home') next = 0;

@@ -1,7 +1,7 @@
 // The checklist engine: the manuscript laid out as blocks, one checklist section asked of the
 // local model, each answer's evidence kept only where its words stand in a block, the missing
 // items asked again, and the progress of a guideline run.
-import { collapse, normalise, stripMarkers } from './text-tools.js';
+import { collapse, normalise, quoteConfirmed, stripMarkers } from './text-tools.js';
 
 const DECLARATION_TERMS = [
   'acknowledg\\w*', 'funding', 'funded\\s+by', 'financial\\s+support', 'supported\\s+(?:by|under)',
@@ -275,6 +275,13 @@ export async function checkSection(ctx, guide, section, { maxChars } = {}) {
     readReply(reply, wanted, answers, blockList(layout));
   }
   return items.map((i) => itemResult(i, answers.get(String(i.item_id))));
+}
+
+// A quote the model gave without a block stays only when the document's words confirm it.
+export function clearUnconfirmed(items, tokens) {
+  for (const item of items) {
+    if (item.evidence && !item.where && !quoteConfirmed(item.evidence, tokens)) item.evidence = '';
+  }
 }
 
 // --- progress ----------------------------------------------------------------------------------

@@ -1,10 +1,10 @@
 // Essential guidelines: every manuscript checked against the three EASE checklists, section by
 // section with the checklist engine; four items are settled or corrected by fixed rules.
-import { checkSection, endProgress, startProgress, stepProgress } from './checklist-engine.js';
+import { checkSection, clearUnconfirmed, endProgress, startProgress, stepProgress } from './checklist-engine.js';
 import EASE from './ease-data.js';
 import { guidelineEntry, openSheet } from './guide-detail.js';
 import { html, setHtml } from './html.js';
-import { collapse, documentTokens, quoteConfirmed } from './text-tools.js';
+import { collapse, documentTokens } from './text-tools.js';
 
 const FIGURE_MENTION = /\b(?:table|figure|fig\.)\s*(?:[A-Z]?\d|[IVX]+\b)/i;
 const LITERATURE_CITATION = /\[\d+(?:\s*[,–—-]\s*\d+)*\]|\(\s*[A-Z][\w’'-]+(?:\s+(?:et\s+al\.?|and\s+[A-Z][\w’'-]+))?\s*,?\s+(?:19|20)\d{2}[a-z]?\s*\)/;
@@ -66,12 +66,6 @@ function correctItems(items, ctx, abstract) {
   const numbers = d1.evidence.match(NUMBER) ?? [];
   const results = resultsText(ctx?.article?.sections);
   if (numbers.length > 0 && results !== '' && numbers.every((n) => results.includes(n))) rests(d1, 'yes', D1_MET);
-}
-
-function clearUnconfirmed(items, tokens) {
-  for (const item of items) {
-    if (item.evidence && !item.where && !quoteConfirmed(item.evidence, tokens)) item.evidence = '';
-  }
 }
 
 const emptyResult = () => ({

@@ -37,10 +37,12 @@ export function forgetEntry(storageKey, { storage = browserStorage(), keyOf = ma
   };
 }
 
-// The notes and the chat history are written by their own views; their entries go here too.
+// The notes, the answers to the reader's questions, their AI checks and the chat history are
+// written by their own views; their entries go here too.
 export const NOTES_KEY = 'vt_doriv_comments_v1';
+export const ANSWERS_KEY = 'vt_doriv_reviewer_answers_v1';
+export const QUESTION_CHECKS_KEY = 'vt_doriv_question_checks_v1';
 export const CHAT_HISTORY_KEY = 'vt_doriv_chat_history_v1';
 
 export const forgetRegistry = createForgetRegistry();
-forgetRegistry.join(forgetEntry(NOTES_KEY));
-forgetRegistry.join(forgetEntry(CHAT_HISTORY_KEY));
+for (const key of [NOTES_KEY, ANSWERS_KEY, QUESTION_CHECKS_KEY, CHAT_HISTORY_KEY]) forgetRegistry.join(forgetEntry(key));

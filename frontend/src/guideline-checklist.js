@@ -71,14 +71,14 @@ export function itemPageView(item, title) {
   };
 }
 
-function itemRow(item, { sectionTitle, expanded, tools }) {
+function itemRow(item, { sectionTitle, expanded, tools, summaryLabel }) {
   const status = outcomeOf(item.status);
   const drill = typeof tools.openSubView === 'function' && !expanded;
   const id = String(item.item_id ?? '');
   const open = expanded || (!drill && openItems.has(id));
   const row = elementOf(html`<div class="gl-item ${OUTCOMES[status].cls}" data-outcome="${status}">
 <button type="button" class="gl-item-head"${drill ? '' : html` aria-expanded="${String(open)}"`}>${statusMark(status)}
-<span class="gl-item-text"><span class="gl-item-name">${itemName(item)}</span><span class="gl-item-sum">${item.comment || item.question || ''}</span></span>
+<span class="gl-item-text"><span class="gl-item-name">${itemName(item)}</span><span class="gl-item-sum">${summaryLabel ? html`<b class="gl-sum-label">${summaryLabel}</b> ` : ''}${item.comment || item.question || ''}</span></span>
 ${icon(drill ? 'chevron-right' : 'chevron-down', 'gl-item-chev')}</button>
 ${drill ? '' : html`<div class="gl-details"${open ? '' : html` hidden`}>${itemDetails(item)}</div>`}</div>`);
   const head = row.querySelector('.gl-item-head');
@@ -99,7 +99,7 @@ ${drill ? '' : html`<div class="gl-details"${open ? '' : html` hidden`}>${itemDe
   return row;
 }
 
-function sectionElement(group, tools) {
+function sectionElement(group, tools, summaryLabel) {
   const checked = isChecked(group.section);
   const items = checked ? group.section.items : [];
   const count = checked ? items.length : Number(group.section?.total) || 0;
@@ -110,7 +110,7 @@ function sectionElement(group, tools) {
 <summary class="gl-sec-head"><span class="gl-sec-title">${title}</span> <span class="gl-sec-count">${plural(count, 'item')}</span>${bar}</summary>
 <div class="gl-sec-body">${checked ? '' : html`<p class="gl-evaluating">${spinner()}<span>evaluating…</span></p>`}</div></details>`);
   const body = el.querySelector('.gl-sec-body');
-  for (const item of items) body.append(itemRow(item, { sectionTitle: title, expanded: Boolean(group.open), tools }));
+  for (const item of items) body.append(itemRow(item, { sectionTitle: title, expanded: Boolean(group.open), tools, summaryLabel }));
   el.querySelector('summary').addEventListener('click', () => {
     if (el.open) openSections.delete(title);
     else openSections.add(title);
@@ -138,15 +138,16 @@ function aboutNote({ about, note, url }) {
   return elementOf(html`<p class="gl-about">${text}${url ? html` <a class="gl-link" href="${url}" target="_blank" rel="noopener noreferrer">The published checklist</a>` : ''}</p>`);
 }
 
-// Builds the page into any element; noun {one, many} names what is counted.
+// Builds the page into any element; noun {one, many} names what is counted, and summaryLabel
+// leads each item's summary line.
 export function buildChecklist(body, { groups, note = '', url = '', initial = null }, {
-  noun = { one: 'checklist item', many: 'checklist items' }, about = null, tools = {},
+  noun = { one: 'checklist item', many: 'checklist items' }, about = null, tools = {}, summaryLabel = '',
 } = {}) {
   const all = list(groups);
   const t = all.reduce((sum, g) => (isChecked(g.section) ? tallySections([g.section], sum) : sum), emptyTally());
   const card = overviewCard(t, noun);
   const sections = elementOf(html`<div class="gl-sections"></div>`);
-  for (const group of all) sections.append(sectionElement(group, tools));
+  for (const group of all) sections.append(sectionElement(group, tools, summaryLabel));
   body.append(card, aboutNote({ about, note, url }), sections);
 
   const stats = [...card.querySelectorAll('.gl-stat')];

@@ -21,6 +21,7 @@ import { createPageColumn } from './page-column.js';
 import { localizePage } from './platform.js';
 import { installCentreBar, installResizers, placeToggleAndLibrary, watchWorkspaceClasses } from './pane-layout.js';
 import { mountChat } from './chat-place.js';
+import { mountComments } from './comments.js';
 import * as pending from './pending-views.js';
 import { pluginRegistry } from './plugin-registry.js';
 import { createResultsPanel } from './results-panel.js';
@@ -223,7 +224,7 @@ function getCtx() {
 views.chat = makeView('chat', () => mountChat({
   getDocText: () => state.docText, getPdfKey: () => state.openKey, getAnalysis: getRecord, chatComplete, locateQuote,
 }));
-views.comments = makeView('comments', () => pending.mountComments({
+views.comments = makeView('comments', () => mountComments({
   pdfPages: els.pdfPages,
   articleView: els.articleView,
   getPdfKey: () => state.openKey,
@@ -252,6 +253,7 @@ views.results = makeView('results panel', () => createResultsPanel({
   numbersEnabled: () => views.host?.isEnabled('numbers') ?? true,
   lookupAutoRun: (id) => views.host?.isAutoRun(id) ?? false,
   commentsEnabled: () => views.host?.isEnabled('comments') ?? true,
+  questionsEnabled: () => views.host?.isEnabled('questions') ?? true,
   getDocText: () => state.docText,
   getSections: () => getCtx().sections,
   saveExport: core.saveExport,

@@ -3,10 +3,6 @@
 // the shell run. Each is replaced by its own module.
 const noop = () => {};
 
-export function mountComments() {
-  return { refresh: noop };
-}
-
 export function createSimilarSearch() {
   return { render: noop, open: noop, ensure: async () => null, stored: () => null, running: () => false };
 }

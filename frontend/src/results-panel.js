@@ -1,5 +1,6 @@
 // The Counts place and the results panel: the count tiles and the review summary of the open
 // manuscript, and the panel that slides over the right pane with a stack of views.
+import { commentStores, readerMaterial } from './comment-stores.js';
 import { drawTiles, tileModel } from './count-tiles.js';
 import { html, setHtml } from './html.js';
 import { issueGroups } from './issue-list.js';
@@ -53,6 +54,7 @@ export function createResultsPanel({
   countsEnabled = yes, isAnalysing = () => false, tileEnabled = yes, numbersEnabled = () => false,
   getDocText = () => '', getSections = () => null, chatComplete = null,
   lookupCore = null, lookupEnabled = () => false, allowanceNote = () => null,
+  commentsEnabled = yes, questionsEnabled = yes, stores = commentStores,
 }) {
   const panel = els.resultsPanel;
   const byKey = new Map([...TILES, displayPane].map((d) => [d.key, d]));
@@ -486,7 +488,8 @@ ${f?.calc ? html`<div class="nc-calc">${f.calc}</div>` : ''}</div>`)}</div>`);
     reviewMaterial() {
       const ctx = ctxOf();
       const groups = ctx.counts && ctx.crosscheck ? summaryGroups(ctx) : [];
-      return { findings: [...groups, ...collectPluginIssues()] };
+      const own = readerMaterial(stores, ctx.pdfKey, { commentsOn: commentsEnabled(), questionsOn: questionsEnabled() });
+      return { findings: [...groups, ...collectPluginIssues()], ...own };
     },
     openResultsView: (view) => openResultsView(view),
     // A manuscript opened or a run started: what was kept of the last one goes with the summary.

@@ -83,6 +83,8 @@ export function installTooltips(root = document) {
 
   function show(target) {
     hide();
+    // A view may have redrawn the element while the tip waited.
+    if (!target.isConnected) return;
     owner = target;
     tip.textContent = target.dataset.tip;
     target.setAttribute('aria-describedby', 'vtTip');

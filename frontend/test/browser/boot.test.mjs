@@ -102,8 +102,10 @@ test('the page boots with every region of the boot page in place', async () => {
     lang: document.documentElement.lang,
     title: document.title,
     placeholders: document.querySelectorAll('i[data-icon]').length,
-    // the boot page's own icons, not those the library draws into its folder list and rows
-    icons: [...document.querySelectorAll('svg.bi[viewBox="0 0 16 16"]')].filter((svg) => !svg.closest('#folderNav, #libRows')).length,
+    // the boot page's own icons, not those the library draws into its folder list and rows, nor
+    // those of the selection toolbar, the comment notices and the question-set guide
+    icons: [...document.querySelectorAll('svg.bi[viewBox="0 0 16 16"]')]
+      .filter((svg) => !svg.closest('#folderNav, #libRows, .bm-float, .cmt-alert, #formList')).length,
     tips: document.querySelectorAll('#vtTip.vt-tip[role="tooltip"][hidden]').length,
     panels: [...document.querySelectorAll('.tab-panel')].map((p) => `${p.dataset.panel}${p.classList.contains('active') ? '*' : ''}`),
     tabs: [...document.querySelectorAll('.tab')].map((t) => t.dataset.tab),
@@ -133,7 +135,7 @@ test('the page boots with every region of the boot page in place', async () => {
     resizers: ['left:Drag to resize', 'right:Drag to resize'],
     file: ['application/pdf', true],
     texts: ['All manuscripts', 'Open a PDF…', 'Send', 'Browse guidelines', 'Customize', 'Guidelines', 'Reports'],
-    placeholdersText: ['Find in document…', 'Ask about this manuscript…', 'Notes on the whole manuscript…', 'Find a guideline'],
+    placeholdersText: ['Find in document…', 'Ask about this manuscript…', 'Open a manuscript to take notes.', 'Find a guideline'],
     runTitle: 'Analysis runs',
     splashHidden: 'true',
     resultsHidden: 'true',

@@ -89,9 +89,52 @@ function checklistAnswer(prompt) {
   };
 }
 
+const GUIDE_CATALOG = 'GUIDE CATALOG:\n';
+const ALLOWED_IDS = 'ALLOWED IDS:\n';
+const MANUSCRIPT_OPENING = 'MANUSCRIPT (references removed):\n---\n';
+const SENTENCE_BREAK = /(?<=[.!?])\s+|\n+/;
+const MAX_SAMPLE_PICKS = 3;
+const REASON_CHARS = 160;
+const TITLE_LABEL = /^TITLE: /;
+
+const jsonLineAfter = (prompt, marker) => {
+  const at = prompt.indexOf(marker);
+  if (at < 0) return null;
+  try {
+    return JSON.parse(prompt.slice(at + marker.length).split('\n', 1)[0]);
+  } catch {
+    return null;
+  }
+};
+const escapeRegExp = (text) => text.replace(/[.*+?^${}()|[\]\\]/g, '\\$&');
+
+// The allowed guidelines whose name or a keyword a sentence of the manuscript holds, each with
+// that sentence as its reason; the first design guideline among them is the primary one.
+function matcherAnswer(prompt) {
+  const ids = jsonLineAfter(prompt, ALLOWED_IDS);
+  const allowed = new Set(Array.isArray(ids) ? ids : []);
+  const cards = jsonLineAfter(prompt, GUIDE_CATALOG);
+  const opening = prompt.indexOf(MANUSCRIPT_OPENING);
+  const sentences = opening < 0 ? [] : prompt.slice(opening + MANUSCRIPT_OPENING.length).split(SENTENCE_BREAK);
+  const picks = [];
+  for (const card of Array.isArray(cards) ? cards : []) {
+    if (!allowed.has(card?.id) || picks.length === MAX_SAMPLE_PICKS) continue;
+    const terms = [card.name, ...(Array.isArray(card.keywords) ? card.keywords : [])].filter((t) => typeof t === 'string' && t.length > 2);
+    const names = terms.map((t) => new RegExp(`\\b${escapeRegExp(t)}(?:s|es)?\\b`, 'i'));
+    const sentence = sentences.find((line) => names.some((re) => re.test(line)));
+    if (sentence) picks.push({ card, reason: `The manuscript says: “${sentence.replace(TITLE_LABEL, '').trim().slice(0, REASON_CHARS)}”` });
+  }
+  return {
+    winner_ids: picks.map((p) => p.card.id),
+    primary_id: picks.find((p) => String(p.card.role).toLowerCase() === 'primary')?.card.id ?? '',
+    reasoning_by_id: Object.fromEntries(picks.map((p) => [p.card.id, p.reason])),
+  };
+}
+
 function chatAnswer(messages) {
   const prompt = (Array.isArray(messages) ? messages : []).map((m) => String(m?.content ?? '')).join('\n');
   if (prompt.includes('KEYWORD SUGGESTIONS')) return structuredClone(KEYWORD_SUGGESTIONS);
+  if (prompt.includes(GUIDE_CATALOG) && prompt.includes('winner_ids')) return matcherAnswer(prompt);
   if (prompt.includes(CHECKLIST_CARDS)) return checklistAnswer(prompt);
   return sampleChatAnswer(prompt);
 }

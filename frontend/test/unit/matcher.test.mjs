@@ -225,7 +225,7 @@ describe('the model pass', () => {
 describe('merging, pruning and ordering', () => {
   const primaries = [record('design-a', { Role: 'primary' }), record('design-b', { Role: 'primary' })];
 
-  test('the primary id marks one guideline, and only when the model also picked it', async () => {
+  test('a primary id not among the winners marks none; one among them marks that one', async () => {
     const cases = [
       [{ winner_ids: ['design-a', 'design-b'], primary_id: ' design-b ' }, [['design-a', false], ['design-b', true]]],
       [{ winner_ids: ['design-a'], primary_id: 'design-b' }, [['design-a', false]]],

@@ -108,8 +108,9 @@ const jsonLineAfter = (prompt, marker) => {
 };
 const escapeRegExp = (text) => text.replace(/[.*+?^${}()|[\]\\]/g, '\\$&');
 
-// The allowed guidelines whose name or a keyword a sentence of the manuscript holds, each with
-// that sentence as its reason; the first design guideline among them is the primary one.
+// The allowed guidelines whose name or keywords the manuscript names most (three at most), each
+// with the first sentence naming one as its reason; the design guideline among them that is
+// named most is the primary one.
 function matcherAnswer(prompt) {
   const ids = jsonLineAfter(prompt, ALLOWED_IDS);
   const allowed = new Set(Array.isArray(ids) ? ids : []);
@@ -118,16 +119,20 @@ function matcherAnswer(prompt) {
   const sentences = opening < 0 ? [] : prompt.slice(opening + MANUSCRIPT_OPENING.length).split(SENTENCE_BREAK);
   const picks = [];
   for (const card of Array.isArray(cards) ? cards : []) {
-    if (!allowed.has(card?.id) || picks.length === MAX_SAMPLE_PICKS) continue;
-    const terms = [card.name, ...(Array.isArray(card.keywords) ? card.keywords : [])].filter((t) => typeof t === 'string' && t.length > 2);
-    const names = terms.map((t) => new RegExp(`\\b${escapeRegExp(t)}(?:s|es)?\\b`, 'i'));
-    const sentence = sentences.find((line) => names.some((re) => re.test(line)));
-    if (sentence) picks.push({ card, reason: `The manuscript says: “${sentence.replace(TITLE_LABEL, '').trim().slice(0, REASON_CHARS)}”` });
+    if (!allowed.has(card?.id)) continue;
+    // A name is matched as written ("CARE" is not "usual care"), a keyword in any case.
+    const words = (terms, flags) => (Array.isArray(terms) ? terms : []).filter((t) => typeof t === 'string' && t.length > 2)
+      .map((t) => new RegExp(`\\b${escapeRegExp(t)}(?:s|es)?\\b`, flags));
+    const named = [...words([card.name], ''), ...words(card.keywords, 'i')].filter((re) => sentences.some((line) => re.test(line)));
+    if (named.length === 0) continue;
+    const sentence = sentences.find((line) => named.some((re) => re.test(line)));
+    picks.push({ card, hits: named.length, reason: `The manuscript says: “${sentence.replace(TITLE_LABEL, '').trim().slice(0, REASON_CHARS)}”` });
   }
+  const chosen = picks.sort((a, b) => b.hits - a.hits).slice(0, MAX_SAMPLE_PICKS);
   return {
-    winner_ids: picks.map((p) => p.card.id),
-    primary_id: picks.find((p) => String(p.card.role).toLowerCase() === 'primary')?.card.id ?? '',
-    reasoning_by_id: Object.fromEntries(picks.map((p) => [p.card.id, p.reason])),
+    winner_ids: chosen.map((p) => p.card.id),
+    primary_id: chosen.find((p) => String(p.card.role).toLowerCase() === 'primary')?.card.id ?? '',
+    reasoning_by_id: Object.fromEntries(chosen.map((p) => [p.card.id, p.reason])),
   };
 }
 

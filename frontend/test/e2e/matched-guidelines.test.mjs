@@ -3,6 +3,8 @@
 // section, then browses the container; a manuscript no guideline fits ends at "None".
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
+import { containerRecords } from '../../src/guideline-catalogue.js';
+import CATALOGUE from '../../src/guidelines-matched.js';
 import { WORKSPACE_KEY, libraryRecord, libraryStorage, shellPagesSuite } from '../support/shell-page.mjs';
 
 const suite = shellPagesSuite();
@@ -53,9 +55,10 @@ async function runCheck(page, id) {
 test('Matched finds the trial guideline, checks it section by section, and the browser lists it first', async () => {
   const page = await openRecord(trialRecord());
   const { result, seen } = await runCheck(page, 'matched-guidelines');
-  assert.deepEqual(result.guides.map((g) => [g.id, g.primary]), [['consort', true]]);
-  assert.equal(result.guides[0].matchReason, 'The manuscript says: “Nurse visits after discharge: a randomised trial”');
-  assert.ok(result.guides[0].sections.every((s) => Array.isArray(s.items) && s.items.length === s.total));
+  // The mock's picks after the gates, in the matcher's order: CONSORT loses 20 as a generic guide.
+  assert.deepEqual(result.guides.map((g) => [g.id, g.primary]), [['rob2-individual', false], ['consort', true]]);
+  assert.equal(result.guides[1].matchReason, 'The manuscript says: “Nurse visits after discharge: a randomised trial”');
+  assert.ok(result.guides.flatMap((g) => g.sections).every((s) => Array.isArray(s.items) && s.items.length === s.total));
   assert.equal('progress' in result, false);
   const finding = seen.indexOf('matching | Finding… | The guidelines this study fits');
   const checking = seen.findIndex((line) => /^running \| Checking… \| 0 of \d+ items · /.test(line));
@@ -69,11 +72,13 @@ test('Matched finds the trial guideline, checks it section by section, and the b
   await page.waitForSelector('#guidesBody .ga-item');
   const listed = () => page.evaluate(() => [...document.querySelectorAll('#guidesBody .ga-head, #guidesBody .ga-item')]
     .filter((el) => !el.hidden).map((el) => (el.classList.contains('ga-head') ? el.textContent : el.querySelector('.ga-name').textContent.trim())));
-  assert.deepEqual(await listed(), ['Matched this manuscript (1)', 'CONSORT Matched', 'Also in this container (2)', 'PRISMA 2020', 'STROBE']);
-  assert.equal(await page.textContent('#guidesBody .ga-item.is-matched .ga-sub'), result.guides[0].matchReason);
+  const others = containerRecords(CATALOGUE, { statistics: false }).filter((r) => !['consort', 'rob2-individual'].includes(r.id)).map((r) => r.Name);
+  assert.deepEqual(await listed(), ['Matched this manuscript (2)', 'RoB 2 Matched', 'CONSORT Matched', `Also in this container (${others.length})`, ...others]);
+  assert.deepEqual(await page.$$eval('#guidesBody .ga-item.is-matched .ga-sub', (subs) => subs.map((s) => s.textContent)),
+    result.guides.map((g) => g.matchReason));
   await page.fill('#guidesSearch', 'observational');
   await page.dispatchEvent('#guidesSearch', 'input');
-  assert.deepEqual(await listed(), ['Also in this container (1 of 2)', 'STROBE']);
+  assert.deepEqual(await listed(), [`Also in this container (1 of ${others.length})`, 'STROBE']);
   await page.click('#guidesBody .ga-item:not([hidden])');
   await page.waitForSelector('#guidesBody .gv-slider.is-open');
   assert.deepEqual(await page.evaluate(() => [document.querySelector('.gv-name').textContent, document.querySelector('.gv-back span').textContent]),
@@ -85,8 +90,10 @@ test('Matched finds the trial guideline, checks it section by section, and the b
 test('Statistics checks the statistics set; a manuscript no guideline fits reads None', async () => {
   const page = await openRecord(trialRecord());
   const { result } = await runCheck(page, 'statistics-guidelines');
-  assert.deepEqual(result.guides.map((g) => [g.id, g.primary]), [['sampl', false]]);
-  assert.equal(result.guides[0].matchReason, 'The manuscript says: “We report risk differences with 95% confidence intervals.”');
+  // The mock also picks AHA and CHAMP, which their gates hold back; the rule pass adds APA.
+  assert.deepEqual(result.guides.map((g) => [g.id, g.primary, g.matchReason]), [
+    ['sampl', false, 'The manuscript says: “We report risk differences with 95% confidence intervals.”'], ['apa-statistics', false, ''],
+  ]);
   await page.close();
 
   const plain = await openRecord(libraryRecord(WORKSPACE_KEY, { title: 'Notes on a garden' }));

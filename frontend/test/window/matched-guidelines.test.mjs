@@ -5,6 +5,7 @@
 import assert from 'node:assert/strict';
 import path from 'node:path';
 import { test } from 'node:test';
+import { containerRecords } from '../../src/guideline-catalogue.js';
 import CATALOGUE from '../../src/guidelines-matched.js';
 import { frontendRoot } from '../support/static-server.mjs';
 import { realWindowSuite } from '../support/real-window.mjs';
@@ -44,7 +45,8 @@ test('Matched sends the matcher prompt, keeps the pick its gate allows and check
   assert.equal(matcher.length, 1);
   assert.equal(matcher[0].body.stream, false);
   const user = matcher[0].body.messages.findLast((m) => m.role === 'user').content;
-  assert.match(user, /^ALLOWED IDS:\n\["consort","prisma","strobe"\]\n\nGUIDE CATALOG:\n\[\{"id":"consort","name":"CONSORT",/);
+  const ids = containerRecords(CATALOGUE, { statistics: false }).map((r) => r.id);
+  assert.ok(user.startsWith(`ALLOWED IDS:\n${JSON.stringify(ids)}\n\nGUIDE CATALOG:\n[{"id":"${ids[0]}",`), user.slice(0, 300));
   assert.match(user, /\n\nMANUSCRIPT \(references removed\):\n---\nTITLE: [^\n]*randomised trial\n\n/);
   // Cut at its reference heading: the Discussion is there, the reference list is not.
   assert.match(user, /describe no real trial\.?\n---$/);

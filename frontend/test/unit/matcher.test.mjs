@@ -6,6 +6,7 @@ import { describe, test } from 'node:test';
 import {
   MATCHER_PROMPT, cutReferences, domainGate, guideCard, match, matchingTexts, rule_pass, selectorText, statisticsRank,
 } from '../../src/guideline-matcher.js';
+import { STATISTICS_SET } from '../../src/guideline-catalogue.js';
 import { matchedGuidelines, statisticsGuidelines } from '../../src/matched-guidelines.js';
 
 const CUE = { Field: 'full_text', Patterns: ['\\bcue\\b'] };
@@ -308,24 +309,29 @@ describe('the Matched and Statistics checks', () => {
     const ctx = ctxOf(TRIAL, picks(['consort', 'sampl'], 'consort'), { title: 'Evening light' });
     const result = await matchedGuidelines.run(ctx, { onUpdate: (u) => updates.push(u), onStatus: (s) => statuses.push(s) });
     assert.deepEqual(updates[0], { guides: [], progress: { matching: true, started: updates[0].progress.started, done: 0, total: 0 } });
-    const [guide] = result.guides;
-    assert.equal(result.guides.length, 1, 'sampl is not in this container');
-    assert.deepEqual([guide.id, guide.name, guide.primary, guide.matchReason, guide.url], ['consort', 'CONSORT', true, 'A randomised trial.', 'https://doi.org/10.1136/bmj.c332']);
-    assert.deepEqual(statuses.slice(0, 2), ['CONSORT · Title and abstract…', 'CONSORT · Methods…']);
-    assert.deepEqual(updates[1].progress, { started: updates[0].progress.started, done: 0, total: guide.sections.length });
+    // The model's pick; the rule pass may add secondary guides of this container, never SAMPL.
+    const guide = result.guides.find((g) => g.id === 'consort');
+    assert.deepEqual([guide.name, guide.primary, guide.matchReason, guide.url], ['CONSORT', true, 'A randomised trial.', 'https://doi.org/10.1136/bmj.c332']);
+    assert.ok(result.guides.every((g) => g.id !== 'sampl' && g.primary === (g.id === 'consort')));
+    const sections = result.guides.flatMap((g) => g.sections.map((s) => `${g.name} · ${s.section}…`));
+    assert.deepEqual(statuses, sections);
+    assert.deepEqual(updates[1].progress, { started: updates[0].progress.started, done: 0, total: sections.length });
     assert.equal('progress' in result, false);
-    assert.ok(guide.sections.every((s) => s.items.length === s.total));
-    const evidence = guide.sections.flatMap((s) => s.items).map((i) => i.evidence);
-    assert.ok(evidence.every((e) => e === ''), 'evidence without a block is kept only when the document holds it');
-    assert.deepEqual(matchedGuidelines.summary(result), { text: `${guide.sections.length} not met`, tone: 'warn' });
-    assert.equal(matchedGuidelines.issues(result)[0], `CONSORT · Title and abstract: ${guide.sections[0].items[0].question}`);
-    assert.equal(matchedGuidelines.checked(result), 'Checked against the guidelines this study fits: CONSORT');
+    const items = result.guides.flatMap((g) => g.sections.flatMap((s) => s.items));
+    assert.ok(result.guides.flatMap((g) => g.sections).every((s) => s.items.length === s.total));
+    assert.ok(items.every((i) => i.evidence === ''), 'evidence without a block is kept only when the document holds it');
+    assert.deepEqual(matchedGuidelines.summary(result), { text: `${sections.length} not met`, tone: 'warn' });
+    const [first] = result.guides;
+    assert.equal(matchedGuidelines.issues(result)[0], `${first.name} · ${first.sections[0].section}: ${first.sections[0].items[0].question}`);
+    assert.equal(matchedGuidelines.checked(result), `Checked against the guidelines this study fits: ${result.guides.map((g) => g.name).join(', ')}`);
   });
 
   test('Statistics checks the statistics set; with no match it reports none', async () => {
     const stats = await statisticsGuidelines.run(ctxOf(TRIAL, picks(['sampl', 'consort'])));
-    assert.deepEqual(stats.guides.map((g) => [g.id, g.primary]), [['sampl', false]]);
-    assert.equal(statisticsGuidelines.checked(stats), 'Checked how the statistics are reported: SAMPL');
+    // The model's pick first; the rule pass may add other statistics guides, never a design one.
+    assert.equal(stats.guides[0].id, 'sampl');
+    assert.ok(stats.guides.every((g) => STATISTICS_SET.includes(g.id) && g.primary === false));
+    assert.equal(statisticsGuidelines.checked(stats), `Checked how the statistics are reported: ${stats.guides.map((g) => g.name).join(', ')}`);
     const none = await statisticsGuidelines.run(ctxOf('Nothing measurable here.', picks([])));
     assert.deepEqual(none, { guides: [] });
     assert.deepEqual(statisticsGuidelines.summary(none), { text: 'no matches', tone: 'muted' });
@@ -349,7 +355,8 @@ describe('the Matched and Statistics checks', () => {
         if (u.progress?.done === 1) later.aborted = true;
       },
     });
-    assert.deepEqual(result.guides[0].sections.map((s) => Array.isArray(s.items)), [true, false, false, false]);
+    const checked = result.guides.flatMap((g) => g.sections).map((s) => Array.isArray(s.items));
+    assert.deepEqual(checked, checked.map((_, i) => i === 0));
     assert.equal('progress' in result, false);
   });
 });

@@ -104,3 +104,35 @@ test('Statistics checks the statistics set; a manuscript no guideline fits reads
   assert.equal(await plain.textContent('#resultsPanel .gl-dash-area .au-verdict'), 'No reporting guideline fits this study');
   await plain.close();
 });
+
+test('every catalogue record is listed in its container with its item count, and its sheet has items, background and references', async () => {
+  const page = await openRecord(libraryRecord(WORKSPACE_KEY));
+  await page.emulateMedia({ reducedMotion: 'reduce' });
+  await page.click('#browseGuidesBtn');
+  for (const [id, statistics] of [['matched-guidelines', false], ['statistics-guidelines', true]]) {
+    await page.click(`.guides-facet[data-plugin="${id}"]`);
+    await page.waitForSelector('#guidesBody .ga-item');
+    const sheets = await page.evaluate(() => [...document.querySelectorAll('#guidesBody .ga-item')].map((entry) => {
+      entry.click();
+      const sheet = document.querySelector('#guidesBody .gv-sheet');
+      const panel = (tab) => sheet.querySelector(`.gv-panel[data-tab="${tab}"]`);
+      const seen = {
+        entry: [entry.querySelector('.ga-name').textContent.trim(), entry.querySelector('.ga-count').textContent],
+        name: sheet.querySelector('.gv-name').textContent,
+        tabs: [...sheet.querySelectorAll('.gv-tab')].map((t) => t.textContent.trim()),
+        items: panel('items').querySelectorAll('.gv-item').length,
+        background: panel('background').querySelectorAll('.gv-row').length > 0,
+        link: panel('references').querySelector('.gv-link')?.getAttribute('href') ?? null,
+      };
+      sheet.querySelector('.gv-back').click();
+      return seen;
+    }));
+    const records = containerRecords(CATALOGUE, { statistics });
+    const count = (r) => r.Checklist.reduce((n, s) => n + s.items.length, 0);
+    assert.deepEqual(sheets, records.map((r) => ({
+      entry: [r.Name, `${count(r)} items`], name: r.Name, tabs: [`Items ${count(r)}`, 'Background', 'References'],
+      items: count(r), background: true, link: r.references.primary.url,
+    })), id);
+  }
+  await page.close();
+});

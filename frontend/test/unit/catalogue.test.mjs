@@ -111,7 +111,7 @@ const MANUSCRIPTS = {
     'The data were split in time into a training set and a test set; hyperparameters were tuned by cross-validation on the training set only.'],
   psychology: ['Working memory training in students', 'Students completed a working memory task; scores improved, t(38) = 2.10, p = .04, Cohen’s d = 0.45.',
     'The statistical analysis used paired t-tests with 95% confidence intervals.'],
-  cardiology: ['Blood pressure after discharge in heart failure', 'We followed 300 cardiology outpatients; systolic pressure fell by 8 mmHg (95% CI 4 to 12).',
+  cardiology: ['Blood pressure after discharge in heart failure', 'We followed 300 patients of cardiology clinics; systolic pressure fell by 8 mmHg (95% CI 4 to 12).',
     'Linear regression models adjusted for age and sex.'],
 };
 
@@ -131,6 +131,7 @@ const DESIGNS = [
   ['tripod-ai', 'prediction', 'interviews'], ['care', 'caseReport', 'review'], ['arrive', 'animal', 'trial'], ['srqr', 'interviews', 'trial'],
   ['cheers', 'economic', 'trial'], ['squire', 'improvement', 'trial'], ['agree', 'guideline', 'cohort'], ['sanra', 'narrative', 'trial'],
   ['gather', 'burden', 'trial'], ['reforms', 'mlScience', 'caseReport'], ['rob2-individual', 'trial', 'cohort', false],
+  ['champ', 'cardiology', 'narrative', false],
 ];
 
 test('each design guideline takes its own manuscript and its gate refuses one of another design', async () => {

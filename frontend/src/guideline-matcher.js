@@ -204,7 +204,7 @@ export function guideCard(record) {
   return card;
 }
 
-export function matcherUserMessage(records, title, docText) {
+function matcherUserMessage(records, title, docText) {
   const ids = records.map((r) => r.id);
   const manuscript = cutReferences(docText);
   const tail = manuscript.length > PROMPT_TAIL_AFTER ? `\n…\n${manuscript.slice(-PROMPT_TAIL_CHARS)}` : '';
@@ -214,7 +214,7 @@ export function matcherUserMessage(records, title, docText) {
 }
 
 // {winners: [id], reasons: Map id → reason, primary: id or ""} of a reply; anything malformed is empty.
-export function readMatcherReply(reply, ids) {
+function readMatcherReply(reply, ids) {
   const known = new Set(ids);
   const answer = isObject(reply) ? reply : {};
   const winners = [...new Set(list(answer.winner_ids).map((v) => String(v ?? '').trim()))].filter((id) => known.has(id));

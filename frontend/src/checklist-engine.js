@@ -1,7 +1,7 @@
 // The checklist engine: the manuscript laid out as blocks, one checklist section asked of the
 // local model, each answer's evidence kept only where its words stand in a block, the missing
 // items asked again, and the progress of a guideline run.
-import { collapse, normalise, quoteConfirmed, stripMarkers } from './text-tools.js';
+import { collapse, documentTokens, normalise, quoteConfirmed, stripMarkers } from './text-tools.js';
 
 const DECLARATION_TERMS = [
   'acknowledg\\w*', 'funding', 'funded\\s+by', 'financial\\s+support', 'supported\\s+(?:by|under)',
@@ -277,11 +277,38 @@ export async function checkSection(ctx, guide, section, { maxChars } = {}) {
   return items.map((i) => itemResult(i, answers.get(String(i.item_id))));
 }
 
-// A quote the model gave without a block stays only when the document's words confirm it.
+// --- a guideline run ---------------------------------------------------------------------------
+
+// Evidence the model gave without a block to stand in stays only when the document holds it.
 export function clearUnconfirmed(items, tokens) {
   for (const item of items) {
     if (item.evidence && !item.where && !quoteConfirmed(item.evidence, tokens)) item.evidence = '';
   }
+}
+
+// Checks each planned section in turn into result.guides[g].sections[s], reporting each step.
+// plan: [{record, sections}] in the order of result.guides; settle (items) may amend a
+// section's answers. On an abort the result is returned as it stands, its unchecked sections
+// left null; the progress is removed either way.
+export async function checkGuides(ctx, plan, result, { onUpdate = () => {}, onStatus = () => {}, signal = {}, settle = () => {} } = {}) {
+  const tokens = documentTokens(ctx?.docText || ctx?.counts?.bodyText || '');
+  for (const [g, { record, sections }] of plan.entries()) {
+    for (const [s, section] of sections.entries()) {
+      if (signal.aborted) {
+        endProgress(result);
+        return result;
+      }
+      onStatus(`${record.Name} · ${section.section}…`);
+      const items = await checkSection(ctx, record, section);
+      settle(items);
+      clearUnconfirmed(items, tokens);
+      result.guides[g].sections[s].items = items;
+      stepProgress(result);
+      onUpdate(structuredClone(result));
+    }
+  }
+  endProgress(result);
+  return result;
 }
 
 // --- progress ----------------------------------------------------------------------------------

@@ -1,10 +1,11 @@
 // Essential guidelines: every manuscript checked against the three EASE checklists, section by
 // section with the checklist engine; four items are settled or corrected by fixed rules.
-import { checkSection, clearUnconfirmed, endProgress, startProgress, stepProgress } from './checklist-engine.js';
+import { checkGuides, startProgress } from './checklist-engine.js';
 import EASE from './ease-data.js';
 import { guidelineEntry, openSheet } from './guide-detail.js';
+import { resultSummary } from './guideline-tally.js';
 import { html, setHtml } from './html.js';
-import { collapse, documentTokens } from './text-tools.js';
+import { collapse } from './text-tools.js';
 
 const FIGURE_MENTION = /\b(?:table|figure|fig\.)\s*(?:[A-Z]?\d|[IVX]+\b)/i;
 const LITERATURE_CITATION = /\[\d+(?:\s*[,–—-]\s*\d+)*\]|\(\s*[A-Z][\w’'-]+(?:\s+(?:et\s+al\.?|and\s+[A-Z][\w’'-]+))?\s*,?\s+(?:19|20)\d{2}[a-z]?\s*\)/;
@@ -77,42 +78,23 @@ const emptyResult = () => ({
   })),
 });
 
-async function run(ctx, { onUpdate = () => {}, onStatus = () => {}, signal = {} } = {}) {
+const PLAN = EASE.map((record) => ({ record, sections: record.Checklist }));
+
+function run(ctx, options = {}) {
   const result = emptyResult();
   startProgress(result, sectionCount);
-  onUpdate(structuredClone(result));
-  const tokens = documentTokens(ctx?.docText || ctx?.counts?.bodyText || '');
+  options.onUpdate?.(structuredClone(result));
   const abstract = String(ctx?.counts?.abstractText ?? '').trim();
-  for (const [g, record] of EASE.entries()) {
-    for (const [s, section] of record.Checklist.entries()) {
-      if (signal.aborted) {
-        endProgress(result);
-        return result;
-      }
-      onStatus(`${record.Name} · ${section.section}…`);
-      const items = await checkSection(ctx, record, section);
+  return checkGuides(ctx, PLAN, result, {
+    ...options,
+    settle(items) {
       if (abstract !== '') settleAbstractItems(items, abstract);
       correctItems(items, ctx, abstract);
-      clearUnconfirmed(items, tokens);
-      result.guides[g].sections[s].items = items;
-      stepProgress(result);
-      onUpdate(structuredClone(result));
-    }
-  }
-  endProgress(result);
-  return result;
+    },
+  });
 }
 
 const sectionsOf = (result) => (Array.isArray(result?.guides) ? result.guides.flatMap((g) => g.sections ?? []) : []);
-const itemsOf = (result) => sectionsOf(result).flatMap((s) => s.items ?? []);
-
-function summary(result) {
-  const sections = sectionsOf(result);
-  const done = sections.filter((s) => Array.isArray(s.items)).length;
-  if (done < sections.length) return { text: `${done}/${sections.length} sections`, tone: 'info' };
-  const unmet = itemsOf(result).filter((i) => i.status === 'no').length;
-  return unmet > 0 ? { text: `${unmet} not met`, tone: 'warn' } : { text: 'all met', tone: 'ok' };
-}
 
 function issues(result) {
   return sectionsOf(result).flatMap((s) => (s.items ?? []).filter((i) => i.status === 'no').map((i) => `${s.section}: ${i.question}`));
@@ -153,7 +135,7 @@ export const essentialGuidelines = {
   checked,
   scope,
   run,
-  summary,
+  summary: resultSummary,
   issues,
   about: { title: 'Essential guidelines', build: buildAbout },
 };

@@ -78,6 +78,17 @@ export function checkState(result, running = false) {
   return 'idle';
 }
 
+// The chip of a guideline result: how far it got, else what is not met.
+export function resultSummary(result) {
+  const guides = list(result?.guides);
+  if (guides.length === 0) return { text: 'no matches', tone: 'muted' };
+  const sections = guides.flatMap((g) => list(g?.sections));
+  const done = sections.filter(isChecked).length;
+  if (done < sections.length) return { text: `${done}/${sections.length} sections`, tone: 'info' };
+  const unmet = sections.flatMap((s) => s.items).filter((i) => i?.status === 'no').length;
+  return unmet > 0 ? { text: `${unmet} not met`, tone: 'warn' } : { text: 'all met', tone: 'ok' };
+}
+
 export const isFinished = (state) => state === 'done' || state === 'partial' || state === 'none';
 
 export function kickerOf(plugin, result) {

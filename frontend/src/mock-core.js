@@ -89,9 +89,57 @@ function checklistAnswer(prompt) {
   };
 }
 
+const GUIDE_CATALOG = 'GUIDE CATALOG:\n';
+const ALLOWED_IDS = 'ALLOWED IDS:\n';
+const MANUSCRIPT_OPENING = 'MANUSCRIPT (references removed):\n---\n';
+const SENTENCE_BREAK = /(?<=[.!?])\s+|\n+/;
+const MAX_SAMPLE_PICKS = 3;
+const REASON_CHARS = 160;
+const TITLE_LABEL = /^TITLE: /;
+
+const jsonLineAfter = (prompt, marker) => {
+  const at = prompt.indexOf(marker);
+  if (at < 0) return null;
+  try {
+    return JSON.parse(prompt.slice(at + marker.length).split('\n', 1)[0]);
+  } catch {
+    return null;
+  }
+};
+const escapeRegExp = (text) => text.replace(/[.*+?^${}()|[\]\\]/g, '\\$&');
+
+// The allowed guidelines whose name or keywords the manuscript names most (three at most), each
+// with the first sentence naming one as its reason; the design guideline among them that is
+// named most is the primary one.
+function matcherAnswer(prompt) {
+  const ids = jsonLineAfter(prompt, ALLOWED_IDS);
+  const allowed = new Set(Array.isArray(ids) ? ids : []);
+  const cards = jsonLineAfter(prompt, GUIDE_CATALOG);
+  const opening = prompt.indexOf(MANUSCRIPT_OPENING);
+  const sentences = opening < 0 ? [] : prompt.slice(opening + MANUSCRIPT_OPENING.length).split(SENTENCE_BREAK);
+  const picks = [];
+  for (const card of Array.isArray(cards) ? cards : []) {
+    if (!allowed.has(card?.id)) continue;
+    // A name is matched as written ("CARE" is not "usual care"), a keyword in any case.
+    const words = (terms, flags) => (Array.isArray(terms) ? terms : []).filter((t) => typeof t === 'string' && t.length > 2)
+      .map((t) => new RegExp(`\\b${escapeRegExp(t)}(?:s|es)?\\b`, flags));
+    const named = [...words([card.name], ''), ...words(card.keywords, 'i')].filter((re) => sentences.some((line) => re.test(line)));
+    if (named.length === 0) continue;
+    const sentence = sentences.find((line) => named.some((re) => re.test(line)));
+    picks.push({ card, hits: named.length, reason: `The manuscript says: “${sentence.replace(TITLE_LABEL, '').trim().slice(0, REASON_CHARS)}”` });
+  }
+  const chosen = picks.sort((a, b) => b.hits - a.hits).slice(0, MAX_SAMPLE_PICKS);
+  return {
+    winner_ids: chosen.map((p) => p.card.id),
+    primary_id: chosen.find((p) => String(p.card.role).toLowerCase() === 'primary')?.card.id ?? '',
+    reasoning_by_id: Object.fromEntries(chosen.map((p) => [p.card.id, p.reason])),
+  };
+}
+
 function chatAnswer(messages) {
   const prompt = (Array.isArray(messages) ? messages : []).map((m) => String(m?.content ?? '')).join('\n');
   if (prompt.includes('KEYWORD SUGGESTIONS')) return structuredClone(KEYWORD_SUGGESTIONS);
+  if (prompt.includes(GUIDE_CATALOG) && prompt.includes('winner_ids')) return matcherAnswer(prompt);
   if (prompt.includes(CHECKLIST_CARDS)) return checklistAnswer(prompt);
   return sampleChatAnswer(prompt);
 }

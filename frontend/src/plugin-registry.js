@@ -1,7 +1,7 @@
 // Every check, tile, place and tool of the front end, as plugin records in the order the host
-// draws them and Customize lists them. The matched guideline containers stand in for their own
-// modules until those are built: they pass validation and do no work of their own.
+// draws them and Customize lists them.
 import { essentialGuidelines } from './essential-guidelines.js';
+import { matchedGuidelines, statisticsGuidelines } from './matched-guidelines.js';
 import { typesetting } from './typesetting.js';
 
 const TILES = [
@@ -28,14 +28,7 @@ const tilePlugins = TILES.map(([key, label, tagline, description]) => ({
 
 const lookup = (fields) => ({ facet: 'Article counts', kind: 'lookup', withParent: true, ...fields });
 
-// Until the checklist engine and the catalogue land, a container only says that it is not built.
-const notBuilt = (label) => async () => {
-  throw new Error(`${label} are not built yet`);
-};
-
-const guidelineContainer = (fields) => ({
-  facet: 'Guidelines', kind: 'async', group: 'guidelines', manual: true, run: notBuilt(fields.label), ...fields,
-});
+const guidelineCheck = (check, tagline) => ({ ...check, facet: 'Guidelines', default: true, tagline });
 
 // The host takes the Counts region out of the page whenever it redraws, so it is found once.
 let counts = null;
@@ -86,16 +79,8 @@ export const pluginRegistry = [
     ],
   }),
   essentialGuidelines,
-  guidelineContainer({
-    id: 'matched-guidelines', label: 'Matched guidelines', shortLabel: 'Matched',
-    tagline: 'The guidelines its design calls for',
-    description: 'Automatically matches the reporting guidelines this manuscript fits (from a 60-guideline catalog), then checks it against them. Uses the local model.',
-  }),
-  guidelineContainer({
-    id: 'statistics-guidelines', label: 'Statistics guidelines', shortLabel: 'Statistics',
-    tagline: 'How its statistics are reported',
-    description: 'Matches the statistical reporting guidelines this manuscript fits (SAMPL, the ASA statement on p-values, APA and AHA statistics guides, and others), then checks it against them. Uses the local model.',
-  }),
+  guidelineCheck(matchedGuidelines, 'The guidelines its design calls for'),
+  guidelineCheck(statisticsGuidelines, 'How its statistics are reported'),
   typesetting,
   {
     id: 'formatted-article', label: 'Format', facet: 'Reading', kind: 'feature', always: true,

@@ -197,6 +197,22 @@ test('checklist prompts get one answer per item asked, anchored where the engine
   assert.deepEqual(items.map((i) => [i.item_id, i.status, i.where]), [['M1', 'yes', 'Abstract'], ['M2', 'yes', 'Methods'], ['M3', 'no', 'Abstract']]);
 });
 
+test('matcher prompts get the allowed guidelines the manuscript names, with the sentence as the reason', async () => {
+  const { core } = mockCore();
+  const { match } = await import('../../src/guideline-matcher.js');
+  const records = [
+    { id: 'trial-guide', Name: 'Trial guide', Keywords: ['randomised'], Matching: { Role: 'primary' }, Checklist: [] },
+    { id: 'stats-guide', Name: 'Stats guide', Keywords: ['confidence interval'], Matching: { Role: 'secondary' }, Checklist: [] },
+    { id: 'animal-guide', Name: 'Animal guide', Keywords: ['mice'], Matching: { Role: 'primary' }, Checklist: [] },
+  ];
+  const ctx = { docText: 'Pupils were randomised to two lights.\nWe give 95% confidence intervals.', counts: { title: 'Light' }, llm: core };
+  const got = await match(ctx, records);
+  assert.deepEqual(got.map((g) => [g.id, g.primary, g.matchReason]), [
+    ['trial-guide', true, 'The manuscript says: “Pupils were randomised to two lights.”'],
+    ['stats-guide', false, 'The manuscript says: “We give 95% confidence intervals.”'],
+  ]);
+});
+
 test('the sample chat answer streams in 12-character pieces and verifies against its own prompt', async () => {
   const { retrieve } = await import('../../src/chat-retrieval.js');
   const { systemPrompt, userMessage, validateReply, wholeManuscriptContext } = await import('../../src/chat-validate.js');

@@ -5,7 +5,7 @@
 #include "article/article.h"
 #include "fixtures.h"
 #include "loopback.h"
-#include "run/analysis.h"
+#include "quiet_observer.h"
 #include "tables/table_llm.h"
 
 namespace vantorel::table_llm {
@@ -16,7 +16,7 @@ using nlohmann::json;
 constexpr const char* kAsk = "Below are the lines of ONE table";
 
 // Keeps each "table" report with whether the item already held the reading when it came.
-class Reports final : public analysis::Observer {
+class Reports final : public test::QuietObserver {
  public:
   struct Report {
     uint32_t number;
@@ -26,21 +26,12 @@ class Reports final : public analysis::Observer {
   explicit Reports(const std::vector<article::ArticleDisplayItem>& items) : items_(items) {}
   std::vector<Report> reports;
 
-  void stage(std::string_view) override {}
-  void status(std::string_view) override {}
-  void counts(const payload::CountsPayload&) override {}
-  void crosscheck(const crosscheck::CrossCheck&) override {}
-  void article(const article::Article&) override {}
-  void section(const types::Section&) override {}
-  void sections(const std::vector<types::Section>&) override {}
-  void provenance(const engine::Stamp&, const std::vector<std::string>&) override {}
   void table(uint32_t number, const TypesetTable* t) override {
     bool stored = false;
     for (const auto& d : items_)
       if (d.number == number) stored = d.typeset.has_value();
     reports.push_back({number, t ? std::optional(to_json(*t)) : std::nullopt, stored});
   }
-  void table_seat(const article::ArticleDisplayItem&) override {}
 
  private:
   const std::vector<article::ArticleDisplayItem>& items_;

@@ -3,6 +3,8 @@
 // boxes stay and the run still ends with "done".
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "loopback.h"
 #include "run_support.h"
 #include "util/base64.h"
@@ -68,7 +70,7 @@ TEST_F(analysis_run_tables, BoxesCuttingTheLastColumnAndRowAreFittedToEachTable)
     if (message["content"].get<std::string>().find("Where is the body of Table") != std::string::npos)
       asked.push_back(r);
   }
-  ASSERT_EQ(asked.size(), 6u) << "one request per numbered table";
+  ASSERT_EQ(asked.size(), 7u) << "one request per numbered table";
   for (const auto& r : asked) {
     EXPECT_EQ(r["body"]["options"]["temperature"], 0.0);
     const auto png = util::base64_decode(r["body"]["messages"][0]["images"][0].get<std::string>());
@@ -152,6 +154,135 @@ TEST_F(analysis_run_tables, CaptionsStayOutAndALongTableIsFollowedOverleaf) {
   }
 }
 
+// The layout reading, the stand-in holding the text model but not the OCR model.
+class TableLayoutRun : public analysis_run_tables {
+ protected:
+  static constexpr const char* kAsk = "Below are the lines of ONE table";
+
+  static test::Analysed run(const test::ModelStandin& s) {
+    return test::analyse(*bytes_, *pages_, {}, {.tables = true, .locate_tables = true, .read_tables = true},
+                         test::standin_config(s));
+  }
+
+  // The layout prompts sent, in order.
+  static std::vector<std::string> asked(const test::ModelStandin& s) {
+    std::vector<std::string> out;
+    for (const auto& r : s.requests()) {
+      if (r["path"] != "/api/chat") continue;
+      const std::string text = r["body"]["messages"][0]["content"];
+      if (text.starts_with(kAsk)) out.push_back(text);
+    }
+    return out;
+  }
+
+  // Each table's reading by number; one event per table.
+  static std::map<uint32_t, Json> readings(const std::vector<host::Event>& events) {
+    std::map<uint32_t, Json> out;
+    for (const auto& t : test::payloads(events, "table")) {
+      const auto n = t["number"].get<uint32_t>();
+      EXPECT_FALSE(out.contains(n)) << "a second event for Table " << n;
+      out[n] = t["typeset"];
+    }
+    return out;
+  }
+};
+
+// The cell texts of a reading, rows joined by " | ".
+std::vector<std::string> cell_texts(const Json& typeset) {
+  std::vector<std::string> out;
+  for (const auto& row : typeset["rows"]) {
+    std::string r;
+    for (const auto& cell : row) {
+      if (!r.empty()) r += " | ";
+      for (const auto& seg : cell.value("segs", Json::array())) r += seg["text"].get<std::string>();
+    }
+    out.push_back(r);
+  }
+  return out;
+}
+
+TEST_F(TableLayoutRun, TablesAreLaidOutFromThePdfPhrasesWithOneRetry) {
+  const json same_table = {{"contains", "split by a grey bar"}, {"image", true}, {"json", {{"same_table", true}}}};
+  const json table1 = {{"column_starts", {303, 437, 536, 665}}, {"header_lines", 2}, {"notes_from", 8}};
+  const json table2 = {{"column_starts", {377, 469, 556}}, {"header_lines", 1}};
+  const json table3 = {{"column_starts", {396, 527, 595}}, {"header_lines", 1}};
+  test::ModelStandin s(
+      {{"models", {"gemma4:12b"}},
+       {"chat",
+        {locate(1, {265, 290, 375, 640}), locate(2, {150, 370, 232, 570}), locate(3, {352, 390, 436, 610}),
+         locate(4, {150, 340, 910, 660}), same_table,
+         {{"contains", "\"Female sexa\""}, {"json", table1}},
+         {{"contains", "\"Headache\""}, {"times", 1}, {"json", {{"header_lines", 1}}}},
+         {{"contains", "\"Headache\""}, {"json", table2}},
+         {{"contains", "\"Spring\""}, {"json", table3}}}},
+       {"default", {{"json", json::object()}}}});
+  auto got = run(s);
+  ASSERT_TRUE(got.outcome) << got.outcome.error();
+  const auto read = readings(got.events);
+  EXPECT_EQ(std::ranges::count_if(read, [](const auto& r) { return r.first == 4; }), 0)
+      << "Table 4 runs overleaf";
+  ASSERT_EQ(read.size(), 6u);
+
+  // Table 1, ruled: a heading over the two arms, a raised mark, an indented sub-row, two notes.
+  const Json& one = read.at(1);
+  ASSERT_FALSE(one.is_null());
+  EXPECT_EQ(one["columns"], 4);
+  EXPECT_EQ(one["headerRows"], 2);
+  EXPECT_EQ(one["rows"][0], Json::parse(R"([{}, {"segs": [{"text": "Treatment arm"}], "span": 2}, {}])"));
+  EXPECT_EQ(one["rows"][3][0], Json::parse(R"({"segs": [{"text": "Female sex"}, {"sup": true, "text": "a"}]})"));
+  EXPECT_EQ(one["rows"][5][0], Json::parse(R"({"indent": 2, "segs": [{"text": "Obese"}]})"));
+  EXPECT_EQ(one["notes"], Json::parse(R"([[{"sup": true, "text": "a"}, {"text": "Adjusted for age and sex."}],
+                                          [{"text": "Abbreviations: BMI, body mass index."}]])"));
+  EXPECT_EQ(cell_texts(one)[2], "Age, years | 52.1 ± 9.3 | 51.4 ± 10.2 | 0.41");
+
+  // Table 2, unruled, read on the second attempt.
+  const Json& two = read.at(2);
+  ASSERT_FALSE(two.is_null());
+  EXPECT_EQ(two["headerRows"], 1);
+  EXPECT_EQ(cell_texts(two), (std::vector<std::string>{
+                                 "Event | Placebo | Active", "Headache | 12 (40.0) | 14 (46.7)",
+                                 "Nausea | 5 (16.7) | 9 (30.0)", "Dizziness | 3 (10.0) | 4 (13.3)",
+                                 "Fatigue | 8 (26.7) | 7 (23.3)", "Rash | 1 (3.3) | 2 (6.7)"}));
+
+  // Table 3 is fully gridded: its rules are no glyph-sized marks, so it reaches the model.
+  ASSERT_FALSE(read.at(3).is_null());
+  EXPECT_EQ(cell_texts(read.at(3)).back(), "Winter | 9 | 8");
+  // Tables 5 and 6 get answers without starts; Table 7's drawn ticks keep it from the model.
+  EXPECT_TRUE(read.at(5).is_null());
+  EXPECT_TRUE(read.at(6).is_null());
+  EXPECT_TRUE(read.at(7).is_null());
+
+  const auto prompts = asked(s);
+  const std::string again = "\n\nYour previous answer was rejected: no column_starts. Answer again.";
+  auto count = [&](const std::string& piece) {
+    return std::ranges::count_if(prompts, [&](const std::string& p) { return p.find(piece) != std::string::npos; });
+  };
+  EXPECT_EQ(prompts.size(), 8u);
+  EXPECT_EQ(count("\"Female sexa\""), 1);
+  EXPECT_EQ(count("\"Spring\""), 1);
+  ASSERT_EQ(count("\"Headache\""), 2);
+  const auto first = std::ranges::find_if(prompts, [](const std::string& p) { return p.find("\"Headache\"") != p.npos; });
+  EXPECT_EQ(*(first + 1), *first + again);
+  EXPECT_EQ(count("\"Blood pressure\" @"), 0) << "Table 7";
+  EXPECT_EQ(count("\"Harrowgate\""), 0) << "Table 4";
+}
+
+TEST_F(TableLayoutRun, AFailingModelGivesTwoRequestsPerTableSentAndNoReading) {
+  test::ModelStandin s({{"models", {"gemma4:12b"}}, {"default", {{"status", 500}}}});
+  auto got = run(s);
+  ASSERT_TRUE(got.outcome) << got.outcome.error();
+  const auto read = readings(got.events);
+  EXPECT_EQ(read.size(), 7u) << "nothing was located, so no table runs overleaf";
+  for (const auto& [n, typeset] : read) EXPECT_TRUE(typeset.is_null()) << "Table " << n;
+
+  const auto prompts = asked(s);
+  ASSERT_FALSE(prompts.empty());
+  ASSERT_EQ(prompts.size() % 2, 0u);
+  for (size_t i = 0; i < prompts.size(); i += 2)
+    EXPECT_EQ(prompts[i + 1],
+              prompts[i] + "\n\nYour previous answer was rejected: it was not in the JSON shape asked for. Answer again.");
+}
+
 // The pipeline's run, the model server at `url` (empty: none).
 std::vector<host::Event> pipeline_run(const std::string& url) {
   llm::set_server_url(url);
@@ -181,7 +312,10 @@ TEST(analysis_run_tables_without_model, TheTablesKeepTheirBoxesAndTheRunIsDone) 
       ++tables;
       EXPECT_EQ(d.value("absent", false), false);
     }
-    EXPECT_EQ(tables, 6u);
+    EXPECT_EQ(tables, 7u);
+    const auto read = test::payloads(events, "table");
+    EXPECT_EQ(read.size(), 7u) << "every table is considered by the layout reading";
+    for (const auto& t : read) EXPECT_TRUE(t["typeset"].is_null()) << t.dump();
   }
   EXPECT_FALSE(empty.requests().empty()) << "the second run asked the stand-in";
 }

@@ -8,7 +8,7 @@
 
 #include "loopback.h"
 #include "models/llm.h"
-#include "run/analysis.h"
+#include "quiet_observer.h"
 
 namespace vantorel::test {
 
@@ -56,19 +56,10 @@ class ScriptedModel {
 };
 
 // Keeps the status lines; every other report is ignored.
-class StatusLog final : public analysis::Observer {
+class StatusLog final : public QuietObserver {
  public:
   std::vector<std::string> lines;
-  void stage(std::string_view) override {}
   void status(std::string_view line) override { lines.emplace_back(line); }
-  void counts(const payload::CountsPayload&) override {}
-  void crosscheck(const crosscheck::CrossCheck&) override {}
-  void article(const article::Article&) override {}
-  void section(const types::Section&) override {}
-  void sections(const std::vector<types::Section>&) override {}
-  void provenance(const engine::Stamp&, const std::vector<std::string>&) override {}
-  void table(uint32_t, const table_llm::TypesetTable*) override {}
-  void table_seat(const article::ArticleDisplayItem&) override {}
 };
 
 }  // namespace vantorel::test

@@ -77,6 +77,13 @@ bool wraps_onto(const PageView& page, size_t i, size_t next, std::string_view la
   return !page.same_column(i, next + 1) || page.lines[next + 1].y - page.lines[next].y >= 1.3f * page.p;
 }
 
+// The last word joins the title to what follows ("Activity of").
+bool open_ending(std::string_view text) {
+  static const util::Regex re(
+      R"((?i)\b(?:a|an|the|of|by|on|in|into|onto|for|with|to|and|or|from|at|as|via|between|against|under|using)$)");
+  return re.test(util::trim_end(text));
+}
+
 // The first word of line `next` would not have fitted at the end of line `i`.
 bool fills_line(const PageView& page, size_t i, size_t next) {
   const lines::Line& l = page.lines[next];
@@ -112,7 +119,8 @@ bool continues_heading(const PageView& page, size_t i, const LineSignals& s, con
   const lines::Line& prev = page.lines[i - 1];
   if (l.y - prev.y > 1.4f * page.p || s.caps != last.caps || s.bold != last.bold || s.num || s.imrad) return false;
   if (imrad_word(util::trim(prev.text)) || ends_in(prev.text, U".?!:")) return false;
-  return fills_line(page, i - 1, i);
+  // A heading broken short of the edge after a word no title ends on.
+  return fills_line(page, i - 1, i) || open_ending(prev.text);
 }
 
 Label two_line_label(const PageView& page, size_t i, const LineSignals& s) {

@@ -161,9 +161,7 @@ std::optional<std::pair<std::string, size_t>> wrapped_run_in(const PageView& pag
   for (size_t k = 1; k < kMaxLines; ++k) {
     const std::optional<size_t> next = next_close(page, last);
     if (!next || ends_in(page.lines[last].text, U"!.:?") || !fills_line(page, last, *next)) return std::nullopt;
-    const lines::Line& n = page.lines[*next];
-    if (std::fabs(n.x0 - page.lines[i].x0) > 0.01f || std::fabs(n.h - page.lines[i].h) > 0.1f * page.lines[i].h)
-      return std::nullopt;
+    if (std::fabs(page.lines[*next].x0 - page.lines[i].x0) > 0.01f) return std::nullopt;
     const size_t before = joined.size();
     joined = soft_hyphen::heal_joined(joined + " " + std::string(util::trim(page.lines[*next].text)));
     last = *next;

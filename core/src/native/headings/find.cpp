@@ -135,6 +135,9 @@ void report(const PageView& page, std::string_view what, std::string_view t) {
   if (debug()) diag::raw(fmt::format("  p{} {}, not a heading: {}", page.page, what, t));
 }
 
+// What the shape checks read: the head of a numbered line whose sentence runs in after it.
+std::string_view head_of(const LineSignals& s) { return s.num ? numbered_run_in(s.t).value_or(s.t) : s.t; }
+
 int strong_signals(const LineSignals& s) { return int{s.caps} + int{s.bold} + int{s.num} + int{s.imrad}; }
 
 class Detector {
@@ -167,7 +170,8 @@ class Detector {
     s.caps = capitals(s.t);
     s.num = numbered(s.t);
     s.imrad = imrad_word(s.t);
-    s.starts_upper = starts_upper(s.t);
+    // "i) Myocyte Bax expression": the number is followed by a capital.
+    s.starts_upper = starts_upper(s.t) || s.num;
     return s;
   }
 
@@ -191,7 +195,7 @@ class Detector {
     static const util::Regex article_type(
         R"((?i)^\s*(?:original|research|review|brief|short|clinical|systematic)\s+(?:article|research|report|communication|investigation|paper|review)\s*$)");
     if ((doc_.repeated(s.key) || doc_.running_line(s.t)) && !s.imrad) return true;
-    if (statistics_line(s.t)) return true;
+    if (statistics_line(head_of(s))) return true;
     const bool after_numbers = i > 0 && numeric_row(page.lines[i - 1].text);
     if (after_numbers || article::continues_sentence(page.lines, i) || volume.test(s.t) ||
         (!abstract_seen_ && article_type.test(s.t)) || references_seen_) {
@@ -358,8 +362,9 @@ class Detector {
     if (!abstract_seen_ && page.page <= 4 && s.key.size() >= 8 && abstract_mark(s.key, s.t)) mark_abstract(page.page);
     const bool two_line =
         two_line_candidate(page, i, s, doc_.labels.regions(), abstract_seen_ && page.page > abstract_page_);
+    const std::string_view head = head_of(s);
     if (two_line ? excluded_shape(s.t)
-                 : excluded_shape(s.t) || s.words > kMaxWords || util::char_count(s.t) > kMaxChars)
+                 : excluded_shape(head) || util::word_count(head) > kMaxWords || util::char_count(head) > kMaxChars)
       return;
     if (plain_text(page, i, s) || !verdict(page, i, s, two_line) || false_heading(page, i, s, two_line)) return;
     if (abstract_subhead_line(page, i, s)) return;

@@ -77,6 +77,24 @@ bool wraps_onto(const PageView& page, size_t i, size_t next, std::string_view la
   return !page.same_column(i, next + 1) || page.lines[next + 1].y - page.lines[next].y >= 1.3f * page.p;
 }
 
+// The last word joins the title to what follows ("Activity of").
+bool open_ending(std::string_view text) {
+  static const util::Regex re(
+      R"((?i)\b(?:a|an|the|of|by|on|in|into|onto|for|with|to|and|or|from|at|as|via|between|against|under|using)$)");
+  return re.test(util::trim_end(text));
+}
+
+// The first word of line `next` would not have fitted at the end of line `i`.
+bool fills_line(const PageView& page, size_t i, size_t next) {
+  const lines::Line& l = page.lines[next];
+  const std::string_view t = util::trim(l.text);
+  const double chars = static_cast<double>(std::max<size_t>(util::char_count(t), 1));
+  const auto words = util::words(t);
+  const double first = words.empty() ? 0.0 : static_cast<double>(util::char_count(words.front()));
+  const double per_char = static_cast<double>(l.x1 - l.x0) / chars;
+  return page.lines[i].x1 + per_char * (first + 1) > page.edges(l).right - 0.005f;
+}
+
 float bottom_of(const PageView& page, size_t i, size_t last) {
   return page.lines[last].y + page.lines[last].h - page.lines[i].y;
 }
@@ -101,12 +119,8 @@ bool continues_heading(const PageView& page, size_t i, const LineSignals& s, con
   const lines::Line& prev = page.lines[i - 1];
   if (l.y - prev.y > 1.4f * page.p || s.caps != last.caps || s.bold != last.bold || s.num || s.imrad) return false;
   if (imrad_word(util::trim(prev.text)) || ends_in(prev.text, U".?!:")) return false;
-  // Would the first word have fitted at the end of the line above?
-  const double chars = static_cast<double>(std::max<size_t>(util::char_count(s.t), 1));
-  const auto words = util::words(s.t);
-  const double first = words.empty() ? 0.0 : static_cast<double>(util::char_count(words.front()));
-  const double per_char = static_cast<double>(l.x1 - l.x0) / chars;
-  return prev.x1 + per_char * (first + 1) > page.edges(l).right - 0.005f;
+  // A heading broken short of the edge after a word no title ends on.
+  return fills_line(page, i - 1, i) || open_ending(prev.text);
 }
 
 Label two_line_label(const PageView& page, size_t i, const LineSignals& s) {
@@ -125,21 +139,60 @@ std::string unnumbered_label(std::string_view text) {
   return std::string(util::trim(m->str(text, 1)));
 }
 
+std::optional<std::string_view> numbered_run_in(std::string_view t) {
+  // The head ends at a stop after a lower-case letter, an acronym or a bracket; the stop
+  // of an initial ("sanctum L. Leaves") does not end it, and its first word holds none.
+  static const util::Regex run_in_numbered(
+      R"(^(\s*\d+(?:\.\d+)*\.?\s+[^\s.]+\s+(?:[^.?!]|(?<=\s\p{Lu})\.)*?(?:\p{Ll}|\p{Lu}{2}|\))\s?[.?!])\s+\p{Lu})");
+  auto m = run_in_numbered.search(t);
+  if (!m) return std::nullopt;
+  return util::trim(m->str(t, 1));
+}
+
+namespace {
+
+// The numbered head wraps at the column's edge onto lines that end it run-in
+// ("2.2. Determination of Total Phenolic Content in" / "Leaf Extracts. The total…"):
+// the head and the last line it reaches.
+std::optional<std::pair<std::string, size_t>> wrapped_run_in(const PageView& page, size_t i, std::string_view t) {
+  constexpr size_t kMaxLines = 3;
+  std::string joined(t);
+  size_t last = i;
+  for (size_t k = 1; k < kMaxLines; ++k) {
+    const std::optional<size_t> next = next_close(page, last);
+    if (!next || ends_in(page.lines[last].text, U"!.:?") || !fills_line(page, last, *next)) return std::nullopt;
+    if (std::fabs(page.lines[*next].x0 - page.lines[i].x0) > 0.01f) return std::nullopt;
+    const size_t before = joined.size();
+    joined = soft_hyphen::heal_joined(joined + " " + std::string(util::trim(page.lines[*next].text)));
+    last = *next;
+    if (auto head = numbered_run_in(joined); head && head->size() > before) return std::pair{std::string(*head), last};
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
 Label numbered_label(const PageView& page, size_t i, const LineSignals& s) {
-  static const util::Regex run_in_numbered(R"(^(\s*\d+(?:\.\d+)*\.?\s+\S+\s+[^.?!]*?\p{Ll}[.?!])\s+\p{Lu})");
   static const util::Regex run_in_lower(R"(^(\p{Ll}[\p{L}\-]*(?:\s+\p{Ll}[\p{L}\-]*){0,2}[.?!])\s+\p{Lu})");
   const lines::Line& l = page.lines[i];
   Label out{std::string(s.t), l.x1 - l.x0, l.h};
   const std::optional<size_t> next = next_close(page, i);
-  if (auto m = run_in_numbered.search(s.t)) {
+  if (auto head = numbered_run_in(s.t)) {
     trace::fire("headings.run-in-label");
-    out.text = std::string(util::trim(m->str(s.t, 1)));
+    out.text = std::string(*head);
   } else if (next && !ends_in(s.t, U"!.:?")) {
     const std::string_view nt = util::trim(page.lines[*next].text);
     if (auto r = run_in_lower.search(nt)) {
       trace::fire("headings.run-in-label");
       out.text = soft_hyphen::heal_joined(std::string(s.t) + " " + std::string(r->str(nt, 1)));
       out.h = bottom_of(page, i, *next);
+      return out;
+    }
+    if (auto wrapped = wrapped_run_in(page, i, s.t)) {
+      trace::fire("headings.run-in-label");
+      out.text = std::move(wrapped->first);
+      out.w = std::fmax(out.w, page.edges(l).right - l.x0);
+      out.h = bottom_of(page, i, wrapped->second);
       return out;
     }
   }

@@ -4,8 +4,10 @@
 // (run-in text cut off, a wrapped tail joined).
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "native/headings/headings.h"
 #include "native/headings/page.h"
@@ -38,6 +40,8 @@ struct Label {
 
 // The two lines of a two-line candidate.
 Label two_line_label(const PageView& page, size_t i, const LineSignals& s);
+// The head of a numbered line whose sentence runs in after it ("2.1. Test Substances. The…").
+std::optional<std::string_view> numbered_run_in(std::string_view t);
 // A numbered heading: run-in text after it dropped, a run-in phrase or a short tail
 // on the next line taken in.
 Label numbered_label(const PageView& page, size_t i, const LineSignals& s);

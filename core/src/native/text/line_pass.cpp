@@ -39,7 +39,7 @@ bool run_in_back(std::string_view t) {
 }
 
 const util::Regex& section_prefix() {
-  static const util::Regex re(R"(^\s*(?:\d{1,2}(?:\.\d{1,2})*(?:\.\s*|\s+)|[IVX]{1,5}\.\s+))");
+  static const util::Regex re(R"(^\s*(?:\d{1,2}(?:\.\d{1,2})*(?:\.\s*|\s+)|[IVX]{1,5}\.\s+|(?:\d{1,2}|[ivx]{1,4})\)\s+))");
   return re;
 }
 

@@ -164,6 +164,17 @@ TEST(HeadingsArticle, TwoColumnFixtureGivesTheSectionHeadings) {
   for (size_t k = 1; k < found.size(); ++k) EXPECT_LE(found[k - 1].page, found[k].page);
 }
 
+// Bold heads that run in with their paragraph, one wrapping at the column's edge, a heading
+// numbered "i)" and one broken after "of".
+TEST(HeadingsArticle, RunInAndWrappedHeadsOfATwoColumnArticle) {
+  EXPECT_EQ(labels_of(fixture_headings("headings-run-in.pdf")),
+            (Labels{"Abstract", "1. Introduction", "2. Materials and Methods",
+                    "2.1. Extraction of Ocimum sanctum L. Leaves.",
+                    "2.2. Determination of the Total Phenolic Content in Leaf Extracts.", "2.3. Statistical Analysis.",
+                    "3. Results", "i) Growth of the Moulds on Stored Grain",
+                    "Determination of Antimycotoxic Activity of Extracts in Liquid Cultures", "4. Discussion"}));
+}
+
 // A table's column heads and a caption in heading type lie inside the table regions.
 TEST(HeadingsArticle, LinesOfATableAreNoHeadings) {
   const Labels labels = labels_of(fixture_headings("appendix-supp.pdf"));

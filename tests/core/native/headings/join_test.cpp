@@ -85,6 +85,11 @@ TEST(HeadingsWrappedJoin, HeadingThatReachesTheColumnEdgeTakesTheNextLine) {
        "Events During Follow-Up",
        0.6f,
        {"Secondary Outcomes and Adverse", "Events During Follow-Up"}},
+      {"broken short of the edge after a word no title ends on",
+       "Determination of Antioxidant Activity by",
+       "DPPH Assay",
+       0.6f,
+       {"Determination of Antioxidant Activity by DPPH Assay"}},
       {"a section word stays alone",
        "Secondary Outcomes and Adverse",
        "Methods",
@@ -110,9 +115,15 @@ TEST(HeadingsWrappedJoin, HeadingThatReachesTheColumnEdgeTakesTheNextLine) {
   }
 }
 
+struct LabelLine {
+  std::string text;
+  float gap;  // above
+  float x1 = 0.7f;
+};
+
 struct LabelCase {
   const char* name;
-  std::vector<std::pair<std::string, float>> lines;  // text and gap above, after three body lines
+  std::vector<LabelLine> lines;  // after three body lines
   Labels want;
 };
 
@@ -128,11 +139,32 @@ TEST(HeadingsNumberedLabel, RunInTextAndWrappedTails) {
        {{"2.2 Secondary outcomes and adverse", kGap}, {"events during follow-up", kSpacing}},
        {"2.2 Secondary outcomes and adverse events during follow-up"}},
       {"a tail after a slash", {{"2.3 Risk and/", kGap}, {"or benefit", kSpacing}}, {"2.3 Risk and/or benefit"}},
+      {"an initial inside the run-in head",
+       {{"2.4 Growth of Ocimum sanctum L. Leaves. Seeds were sown", kGap}},
+       {"2.4 Growth of Ocimum sanctum L. Leaves."}},
+      {"a head ending in an acronym, the stop set apart",
+       {{"2.5 Migration by OSEO . Matrix proteins were measured", kGap}},
+       {"2.5 Migration by OSEO ."}},
+      {"a head of statistics words cut before the run-in sentence",
+       {{"2.6 Statistical Analysis. Values are means ± SEM of 3", kGap}},
+       {"2.6 Statistical Analysis."}},
+      {"a head over two full lines, run in on the second",
+       {{"2.7 Determination of the Total Phenolic Content", kGap, 0.9f},
+        {"in Leaf Extracts. The content was read at 760 nm", kSpacing, 0.9f}},
+       {"2.7 Determination of the Total Phenolic Content in Leaf Extracts."}},
+      {"a first line short of the edge takes no run-in head below",
+       {{"2.8 Determination of the Total Phenolic", kGap, 0.6f},
+        {"Content in Leaf Extracts. The content was read", kSpacing, 0.9f}},
+       {"2.8 Determination of the Total Phenolic"}},
+      {"a number with a dotted word is no run-in head",
+       {{"8.9 K.Cal/Mol (Fig 5). The enzyme was bound by four bonds to amino acids", kGap}},
+       {}},
+      {"a lower-case roman number", {{"ii) Myocyte protein expression", kGap}}, {"ii) Myocyte protein expression"}},
   };
   for (const LabelCase& c : cases) {
     PageBuilder b;
     b.prose(3);
-    for (const auto& [text, gap] : c.lines) b.line(text, gap, test::kLeft, 0.7f);
+    for (const auto& [text, gap, x1] : c.lines) b.line(text, gap, test::kLeft, x1);
     b.line("the residents of the homes slept rather better at night.", kGap, test::kLeft, test::kRight).prose(3);
     test::TablePages pages{{1, b.rows()}};
     EXPECT_EQ(labels_of(test::detect(pages)), c.want) << c.name;
@@ -181,7 +213,7 @@ TEST(HeadingsListItem, NumberedAndLetteredListsAndWrappedNumbers) {
   for (const LabelCase& c : cases) {
     PageBuilder b;
     b.prose(3);
-    for (const auto& [text, gap] : c.lines) {
+    for (const auto& [text, gap, x1] : c.lines) {
       const float x0 = text.starts_with(" ") ? 0.13f : test::kLeft;
       b.line(std::string(text.substr(text.find_first_not_of(' '))), gap, x0, 0.5f);
     }

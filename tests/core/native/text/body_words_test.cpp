@@ -72,6 +72,8 @@ TEST(BodyTextWords, StandsAsHeading) {
   const WordCase cases[] = {
       {"2.1 Participants", true},
       {"III. Results", true},
+      {"ii) Myocyte protein expression", true},    // numbers closed by a parenthesis
+      {"2) Apoptotic studies", true},
       {"Statistical analysis", true},
       {"2.1 participants", false},                 // lower-case start
       {"Results, continued", false},               // a comma

@@ -209,8 +209,8 @@ TEST_F(TableLayoutRun, TablesAreLaidOutFromThePdfPhrasesWithOneRetry) {
   test::ModelStandin s(
       {{"models", {"gemma4:12b"}},
        {"chat",
-        {locate(1, {265, 290, 375, 640}), locate(2, {150, 370, 232, 570}), locate(3, {352, 390, 436, 610}),
-         locate(4, {150, 340, 910, 660}), same_table,
+        {test::locate_rule(1, {265, 290, 375, 640}), test::locate_rule(2, {150, 370, 232, 570}), test::locate_rule(3, {352, 390, 436, 610}),
+         test::locate_rule(4, {150, 340, 910, 660}), same_table,
          {{"contains", "\"Female sexa\""}, {"json", table1}},
          {{"contains", "\"Headache\""}, {"times", 1}, {"json", {{"header_lines", 1}}}},
          {{"contains", "\"Headache\""}, {"json", table2}},

@@ -79,10 +79,10 @@ const firstLetter = (part) => (Array.from(part)[0] ?? '').toUpperCase();
 function initialGroups(given) {
   return text(given).split(/\s+/).flatMap((part) => part.split(POINT_BEFORE_LETTER))
     .map((part) => part.replaceAll('.', '')).filter(Boolean)
-    .map((part) => {
-      if (part.includes('-')) return part.split('-').filter(Boolean).map(firstLetter);
-      if (CAPITALS_ONLY.test(part)) return Array.from(part);
-      return [firstLetter(part)];
+    .flatMap((part) => {
+      if (part.includes('-')) return [part.split('-').filter(Boolean).map(firstLetter)];
+      if (CAPITALS_ONLY.test(part)) return Array.from(part, (letter) => [letter]);
+      return [[firstLetter(part)]];
     });
 }
 
@@ -428,7 +428,7 @@ function authorDateCitation(citation, labels, style) {
     groups.get(label.name).push(label.year);
   }
   let entries = [...groups];
-  if (apaStyle) entries = entries.sort(([x], [y]) => compareText(x, y));
+  if (apaStyle) entries = entries.sort(([x], [y]) => compareText(sortKey(x), sortKey(y)));
   return { text: `(${entries.map(([name, years]) => `${name}${apaStyle ? ',' : ''} ${years.join(', ')}`).join('; ')})` };
 }
 

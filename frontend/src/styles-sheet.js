@@ -64,12 +64,14 @@ function citeSpan(doc, citation) {
   return span;
 }
 
-// The paragraph's original text with the citations that have a new form put in, as nodes.
-export function citedNodes(doc, original, citations) {
-  const nodes = [];
+// The paragraph's original text with the citations that have a new form put in: a list of texts
+// and {citation} pieces. A citation whose printed text is not at its offsets, or that overlaps
+// the one before, is left as printed.
+export function placeCitations(original, citations) {
+  const pieces = [];
   let at = 0;
   const plain = (until) => {
-    if (until > at) nodes.push(original.slice(at, until));
+    if (until > at) pieces.push(original.slice(at, until));
   };
   for (const c of [...citations].sort((x, y) => x.start - y.start)) {
     if (c.start < at || original.slice(c.start, c.end) !== c.text) continue;
@@ -85,22 +87,22 @@ export function citedNodes(doc, original, citations) {
         to = c.end + 1;
       }
     } else if (c.form !== 'narrative' && !c.to.sup && printedSup) {
-      const mark = original[c.start - 1];
-      if (c.start - 1 >= at && TAKEN_BEFORE.has(mark)) {
+      if (c.start - 1 >= at && TAKEN_BEFORE.has(original[c.start - 1])) {
         from = c.start - 1;
-        after = mark;
+        after = original[from];
       }
       if (!/\s/.test(original[from - 1] ?? ' ')) before = ' ';
     }
     plain(from);
-    if (before) nodes.push(before);
-    nodes.push(citeSpan(doc, c));
-    if (after) nodes.push(after);
+    pieces.push(...[before, { citation: c }, after].filter(Boolean));
     at = to;
   }
   plain(original.length);
-  return nodes;
+  return pieces;
 }
+
+const citedNodes = (doc, original, citations) => placeCitations(original, citations)
+  .map((piece) => (typeof piece === 'string' ? piece : citeSpan(doc, piece.citation)));
 
 // --- the reference list -----------------------------------------------------------------------
 

@@ -14,6 +14,8 @@ const NOTE_TEXT = {
 
 const states = new WeakMap();
 const live = new Set();
+// Readings under way, by manuscript: a sheet built meanwhile shows the progress so far.
+const readings = new Map();
 const list = (value) => (Array.isArray(value) ? value : []);
 
 function stateOf(sheet, record) {
@@ -25,7 +27,7 @@ function stateOf(sheet, record) {
       originals: new Map([...sheet.querySelectorAll('p[data-block]')].map((p) => [p.dataset.block, p.textContent])),
       refsMarkup: sheet.querySelector('.art-refs-list')?.innerHTML ?? null,
       fields: complete ? list(record.referenceFields.outcomes) : null,
-      reading: null,
+      reading: readings.get(record.pdfKey) ?? null,
       failed: false,
       plan: null,
       style: 'vantorel',
@@ -198,8 +200,6 @@ export function updateSheetReading(sheet, { pdfKey, outcomes, reading = null, fa
 
 // --- the reference reader ---------------------------------------------------------------------
 
-const readings = new Set();
-
 function tellSheets(pdfKey, update) {
   for (const sheet of [...live]) {
     if (!sheet.isConnected) live.delete(sheet);
@@ -229,7 +229,6 @@ export async function readReferenceFieldsFor({ core, library, pdfKey, sheet = nu
   const record = library.getRecord(pdfKey);
   const printed = printedEntries(record);
   if (printed.length === 0 || record.referenceFields?.complete === true) return;
-  readings.add(pdfKey);
   if (sheet) live.add(sheet);
   const { analyzedAt } = record;
   const outcomes = list(record.referenceFields?.outcomes).filter((o) => Number.isInteger(o?.number));
@@ -239,9 +238,11 @@ export async function readReferenceFieldsFor({ core, library, pdfKey, sheet = nu
     if (library.getRecord(pdfKey)?.analyzedAt !== analyzedAt) throw new Error('the manuscript was analysed again');
     await library.updateRecord(pdfKey, { referenceFields: { outcomes: [...outcomes], complete } });
   };
+  readings.set(pdfKey, { done: outcomes.length, total: printed.length });
   try {
     for (let i = 0; i < rest.length; i += BATCH) {
       const reading = { done: outcomes.length, total: printed.length };
+      readings.set(pdfKey, reading);
       tellSheets(pdfKey, { reading });
       announce(pdfKey, { reading });
       const batch = rest.slice(i, i + BATCH);

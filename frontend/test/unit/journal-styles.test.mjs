@@ -89,9 +89,12 @@ test('entries a style may not set stay as printed', () => {
   }
 });
 
-test('small rules: initials, page ranges, DOI links, stops', () => {
+test('initials with points and packed', () => {
   const initials = [['Jean-Paul', 'J.-P.', 'JP'], ['JA', 'J. A.', 'JA'], ['J.A.', 'J. A.', 'JA'], ['j. a', 'J. A.', 'JA'], ['JABC', 'J.', 'J'], ['Émile', 'É.', 'É']];
   for (const [given, points, packed] of initials) assert.deepEqual([initialsWithPoints(given), initialsPacked(given)], [points, packed], given);
+});
+
+test('pages 123-9 become 123–129, 129-5 stay as printed; each style\'s page and DOI forms', () => {
   const ranges = [['123-9', '123–129'], ['129-5', '129-5'], ['45 — 67', '45–67'], ['e12-e19', 'e12–e19'], ['S1-5', 'S1–S5'], [' 45 ', '45'], ['45-67, 70', '45-67, 70']];
   for (const [printed, set] of ranges) assert.equal(pageRange(printed), set, printed);
   const withPages = (pages, style) => written(formatReference({ ...ARTICLE, pages, doi: 'doi: 10.1/a' }, style));
@@ -261,7 +264,7 @@ test('a failed batch keeps what was read; choosing the style again reads only th
   assert.deepEqual(nonsense.saves, []);
 });
 
-test('re-analysing while the list is read stops the reading as failed', async () => {
+test('re-analysing stops the reading as failed and writes nothing over the new analysis', async () => {
   const library = fakeLibrary(printedRecord(3));
   const core = fakeCore((entries) => {
     library.reanalyse();

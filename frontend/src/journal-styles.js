@@ -274,6 +274,8 @@ function chicago(w, f, names) {
   if (f.link) w.plain(` ${f.link}.`);
 }
 
+const amaPages = (pages) => pageRange(pages).replace('–', '-');
+
 // AMA and Vancouver share their shape; Vancouver writes the names of works plain.
 function amaVancouver(w, f, names, vancouver) {
   const work = (value) => (vancouver ? w.plain(value) : w.italic(value));
@@ -285,7 +287,7 @@ function amaVancouver(w, f, names, vancouver) {
   if (f.kind === 'article') {
     w.plain(`${f.title}${stop(f.title)} `);
     container();
-    const pages = vancouver ? f.pages : pageRange(f.pages).replace('–', '-');
+    const pages = vancouver ? f.pages : amaPages(f.pages);
     const volume = f.volume || f.issue ? `;${f.volume}${f.issue ? `(${f.issue})` : ''}` : '';
     w.plain(`${f.year}${volume}${f.pages ? `:${pages}` : ''}.`);
   } else if (f.kind === 'chapter') {
@@ -295,7 +297,7 @@ function amaVancouver(w, f, names, vancouver) {
     if (vancouver && f.place) w.plain(`${f.place}: `);
     if (f.publisher) w.plain(`${f.publisher}; `);
     w.plain(f.year);
-    if (f.pages) w.plain(vancouver ? `. p. ${f.pages}` : `:${pageRange(f.pages)}`);
+    if (f.pages) w.plain(vancouver ? `. p. ${f.pages}` : `:${amaPages(f.pages)}`);
     w.plain('.');
   } else {
     work(f.title);

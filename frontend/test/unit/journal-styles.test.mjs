@@ -36,7 +36,7 @@ const GOLDEN = {
   },
   chapter: {
     apa: 'Lee, K. (2018). Why sleep? In P. Ray, M. Oda (Eds.), *Handbook of Sleep* (pp. 100–109). North Press.',
-    ama: 'Lee K. Why sleep? In: Ray P, Oda M, eds. *Handbook of Sleep*. North Press; 2018:100–109.',
+    ama: 'Lee K. Why sleep? In: Ray P, Oda M, eds. *Handbook of Sleep*. North Press; 2018:100-109.',
     vancouver: 'Lee K. Why sleep? In: Ray P, Oda M, eds. Handbook of Sleep. Leeds: North Press; 2018. p. 100-9.',
     ieee: 'K. Lee, “Why sleep?,” in *Handbook of Sleep*, P. Ray, M. Oda, Eds. Leeds: North Press, 2018, pp. 100–109.',
     nature: 'Lee, K. in *Handbook of Sleep* (eds Ray, P. & Oda, M.) 100–109 (North Press, 2018).',

@@ -108,7 +108,7 @@ const citedNodes = (doc, original, citations) => placeCitations(original, citati
 
 // --- the reference list -----------------------------------------------------------------------
 
-function segmentMarkup(segments) {
+export function segmentMarkup(segments) {
   return segments.map((s) => {
     if (s.i) return html`<i>${s.text}</i>`;
     if (s.b) return html`<b>${s.text}</b>`;

@@ -3,13 +3,12 @@
 import { html, setHtml } from './html.js';
 import { icon } from './icons.js';
 import { planStyle, STYLES, styleOf } from './journal-styles.js';
-import { noteShown, READING_EVENT, sheetPlan } from './styles-sheet.js';
+import { noteShown, READING_EVENT, segmentMarkup, sheetPlan } from './styles-sheet.js';
 import { browserStorage, readJson, writeJson } from './storage.js';
 
 export const STYLE_KEY = 'vt_doriv_article_style_v1';
 const CLOSING = 'A style sets the page, the citations and the reference list; what it cannot set with certainty stays as printed, and the author’s words are never rewritten.';
 
-const segmentsText = (segments) => segments.map((s) => s.text).join('');
 const citeText = (to) => `${to.lead ? `${to.lead}${to.sup ? '' : ' '}` : ''}${to.text}`;
 
 // Each style's example citation and entry, or null: one citation of one reference that every style sets.
@@ -23,12 +22,12 @@ export function styleExamples(record) {
     && plans.every((p) => p.citations[i].to && entryOf(p, c.refs[0]).segments));
   if (chosen < 0) return null;
   const citation = plans[0].citations[chosen];
-  const examples = { vantorel: { cited: citation.text.trim(), listed: entryOf(plans[0], citation.refs[0]).printed } };
+  const examples = { vantorel: { cited: citation.text.trim(), listed: [{ text: entryOf(plans[0], citation.refs[0]).printed }] } };
   for (const plan of plans) {
     examples[plan.style] = {
       cited: citeText(plan.citations[chosen].to),
       sup: Boolean(plan.citations[chosen].to.sup),
-      listed: segmentsText(entryOf(plan, citation.refs[0]).segments),
+      listed: entryOf(plan, citation.refs[0]).segments,
     };
   }
   return examples;
@@ -64,7 +63,7 @@ export function createStylesView({
     if (!example) return '';
     const cited = example.sup ? html`<sup>${example.cited}</sup>` : example.cited;
     return html`<span class="sty-example"><span class="sty-example-head">Cited</span> <span class="sty-cited">${cited}</span></span>
-<span class="sty-example"><span class="sty-example-head">Listed</span> <span class="sty-listed">${example.listed}</span></span>`;
+<span class="sty-example"><span class="sty-example-head">Listed</span> <span class="sty-listed">${segmentMarkup(example.listed)}</span></span>`;
   }
 
   function styleButton(style, chosen, examples) {

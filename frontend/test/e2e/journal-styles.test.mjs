@@ -73,7 +73,7 @@ test('APA: captions, the reading note, one batch of 8, then author-date citation
   assert.deepEqual(seen.refs, ['4', '3', '1', '6', '8', '7', '2', '5'], 'sorted by first author');
   assert.equal(seen.italic, 'J Circadian Stud');
   assert.deepEqual(seen.ama, ['AMA 11', 'Sans-serif headings, run-in figure labels, numbered references', '<sup>3</sup>',
-    'Ferrand L. Evening light and the circadian clock. Chronobiol Lett. 2012;18(4):233-241.']);
+    'Ferrand L. Evening light and the circadian clock. <i>Chronobiol Lett</i>. 2012;18(4):233-241.']);
   // The fields are kept: another style sets the sheet at once, asking nothing.
   await choose(page, 'ieee');
   assert.deepEqual(await labels(page), ['TABLE I', 'Fig. 1.', 'Fig. 2.']);

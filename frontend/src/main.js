@@ -1,7 +1,7 @@
 // The front end's entry module: starts the page in a fixed order, places the window, creates
 // every view once and wires them, switches between the library and the workspace, opens PDFs and
 // routes the open manuscript's analysis run to the views.
-import { createArticleView } from './article-view.js';
+import { createArticleView, findInArticle } from './article-view.js';
 import { createChecksHost } from './checks-host.js';
 import { createContents } from './contents.js';
 import { createCoreAdapter } from './core-adapter.js';
@@ -26,6 +26,9 @@ import * as pending from './pending-views.js';
 import { pluginRegistry } from './plugin-registry.js';
 import { createResultsPanel } from './results-panel.js';
 import { installRail } from './rail.js';
+import { captionLabel } from './journal-styles.js';
+import { applyStyle, readReferenceFieldsFor } from './styles-sheet.js';
+import { createStylesView } from './styles-view.js';
 import { createRunRecorder } from './run-recorder.js';
 import { createSetupView } from './setup-view.js';
 import { spinner } from './spinner.js';
@@ -156,7 +159,7 @@ let centre = null;
 const core = createCoreAdapter();
 const queue = createCoreOpQueue();
 const library = createLibraryStore({ shell: shellBridge() });
-const articleView = { ...createArticleView(), ...pending.articleView };
+const articleView = createArticleView({ captionLabel });
 
 // The views, each created once; later steps and the flows below reach them only through here.
 const views = {};
@@ -293,16 +296,25 @@ views.similar = makeView('similar publications', () => pending.createSimilarSear
   panelEl: byId('similarPanel'),
   onChange: () => views.review?.render(),
 }));
-views.styles = makeView('journal styles', () => pending.createStylesPanel({
+const articleSheet = () => els.articleView.querySelector('.article-sheet');
+// Sets the shown article in the chosen style and reads its reference list for it when needed.
+function restyleArticle(sheet, style, record = library.getRecord(sheet?.dataset.pdfKey)) {
+  if (!sheet) return;
+  const pdfKey = sheet.dataset.pdfKey;
+  applyStyle(sheet, style, { record });
+  readReferenceFieldsFor({ core, library, pdfKey, sheet, style });
+}
+views.styles = makeView('journal styles', () => createStylesView({
   panelEl: byId('stylesPanel'),
   enabled: () => views.host.isEnabled('journal-styles'),
   getRecord,
   articleState: () => state.articleState,
-  sheet: () => els.articleView.querySelector('.article-sheet'),
-  readReferences: (style) => articleView.readReferences(els.articleView.querySelector('.article-sheet'), style),
+  sheet: articleSheet,
+  onChoose: (style) => restyleArticle(articleSheet(), style),
   showArticle: () => {
     if (state.articleState === 'ready') setView('article');
   },
+  findEntry: (number, printed) => findInArticle(els.articleView, printed, { within: 'refs', entry: number }),
 }));
 views.review = makeView('AI review', () => pending.mountAiReview({
   similar: views.similar,
@@ -358,8 +370,7 @@ function onToggle(id) {
   if (id === 'toc') views.contents.applyVisibility();
   else if (!countsToggle || id === 'numbers') rail?.applyPlaceVisibility();
   if (id === 'journal-styles') {
-    const sheet = els.articleView.querySelector('.article-sheet');
-    if (sheet) articleView.readReferences(sheet, views.styles.currentStyle());
+    restyleArticle(articleSheet(), views.styles.currentStyle());
     drawFormat();
   }
 }
@@ -527,7 +538,7 @@ function applyArticle(record) {
   const sheet = articleView.buildArticleSheet(record, { style: views.styles.currentStyle() });
   els.articleView.replaceChildren(sheet);
   articleView.fillCrops(els.articleView);
-  articleView.readReferences(sheet, views.styles.currentStyle());
+  restyleArticle(sheet, views.styles.currentStyle(), record);
   drawFormat();
 }
 

@@ -4,7 +4,7 @@
 // Query parameters of the page's address shape the sample (mockPages=many, reverse, ...).
 import {
   sampleArticle, sampleCounts, sampleCrossCheck, sampleDocText, samplePage, sampleProvenance,
-  sampleSections, sampleTableSeat, sampleTypesetTable,
+  sampleReferenceFields, sampleSections, sampleTableSeat, sampleTypesetTable,
 } from './mock-sample.js';
 import {
   createMockServices, mockAffiliationAnswers, mockAuthorAnswers, mockReferenceCheck,
@@ -21,6 +21,7 @@ const ANSWER_DELAYS = {
   library_open: 200,
 };
 const BIG_DOC_CHAT_DELAY = 2500;
+const REF_DELAY_MS = 300;
 const AUTHORS_STAGE_MS = 2500;
 const SECTION_GAP_MS = 160;
 const MODEL_BYTES = 9_380_000_000;
@@ -216,6 +217,20 @@ function registryCommands(flag) {
   };
 }
 
+// The reference reader's answer: a replayed record's stored outcomes by number, else the sample
+// fields for the built-in references and a refusal for any other entry.
+export function referenceFieldsAnswer(entries, stored = null) {
+  const pairs = (Array.isArray(entries) ? entries : []).filter((e) => Array.isArray(e) && Number.isInteger(e[0]));
+  if (Array.isArray(stored)) {
+    return pairs.map(([number]) => stored.find((o) => o?.number === number) ?? { number, reason: 'not read' });
+  }
+  const sample = sampleReferenceFields();
+  return pairs.map(([number, printed]) => {
+    const fields = sample.get(String(printed ?? '').trim());
+    return fields ? { number, fields: { ...fields, number } } : { number, reason: 'title not as printed' };
+  });
+}
+
 export function createMockTransport({
   params = pageParams(),
   sleep = wait,
@@ -333,10 +348,12 @@ export function createMockTransport({
     analyze_manuscript: ({ name }) => startRun(playSample(String(name ?? ''))),
     reanalyze: ({ pdfKey }) => startRun(playSample(nameOfKey(pdfKey))),
     library_open: () => startRun(playReopen()),
+    read_reference_fields: ({ entries }) => referenceFieldsAnswer(entries),
   };
 
   function delayOf(command) {
     if (command.startsWith('chat_') && flag('mockBigDoc')) return BIG_DOC_CHAT_DELAY;
+    if (command === 'read_reference_fields') return number('refDelay', REF_DELAY_MS);
     return ANSWER_DELAYS[command] ?? 0;
   }
 

@@ -258,6 +258,30 @@ export function sampleCrossCheck({ supplement, numbers, authorsVerified, orcid }
   };
 }
 
+const SAMPLE_DETAIL = /^(.+)\. (\d{4});(\d+)(?:\((\d+)\))?:(\S+)$/;
+
+// The fields the model reader gives for each built-in reference, keyed by its printed text.
+export function sampleReferenceFields() {
+  return new Map(REFERENCES.map(([authors, title, detail], i) => {
+    const [, container, year, volume, issue, pages] = SAMPLE_DETAIL.exec(detail);
+    const fields = {
+      number: i + 1,
+      kind: 'article',
+      authors: authors.split(', ').map((name) => {
+        const [family, given] = name.split(' ');
+        return { family, given };
+      }),
+      year,
+      title,
+      container,
+      volume,
+      pages,
+      ...(issue ? { issue } : {}),
+    };
+    return [`${i + 1}. ${authors}. ${title}. ${detail}.`, fields];
+  }));
+}
+
 // Reference number → its mentions in the body: the sentence up to the citation.
 function referenceMentions() {
   const out = new Map();

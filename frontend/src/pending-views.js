@@ -7,10 +7,6 @@ export function createSimilarSearch() {
   return { render: noop, open: noop, ensure: async () => null, stored: () => null, running: () => false };
 }
 
-export function createStylesPanel() {
-  return { render: noop, currentStyle: () => 'vantorel', styleName: () => 'Vantorel' };
-}
-
 export function mountAiReview() {
   return { render: noop, start: noop };
 }
@@ -18,8 +14,3 @@ export function mountAiReview() {
 export function createDevTools() {
   return { openChecksMenu: noop, closeRunSummary: noop };
 }
-
-// The formatted article's reference reader for journal styles.
-export const articleView = {
-  readReferences: noop,
-};

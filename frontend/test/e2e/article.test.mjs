@@ -456,7 +456,7 @@ test('the sample run formats its article', async () => {
         'art-section', 'art-section', 'art-section', 'art-section', 'art-section', 'art-refs', 'art-footer', 'art-cite-note'],
       authors: 'Mara Lindqvist1,2,*, Tomas Okafor1, Ines Varga2, Peter Haldane3',
       headings: ['h2 Introduction', 'h2 Methods', 'h3 Participants', 'h3 Light conditions', 'h3 Statistical analysis', 'h2 Results', 'h2 Discussion'],
-      placed: [['body:2:0', 'Table 1', 'typeset'], ['body:5:0', 'Figure 1', null], ['art-figure art-figure--figure', 'Figure 2', null]],
+      placed: [['body:2:0', 'Table 1.', 'typeset'], ['body:5:0', 'Figure 1.', null], ['art-figure art-figure--figure', 'Figure 2.', null]],
       crops: ['art-figure-frame is-loaded', 'art-figure-frame is-loaded', 'art-figure-frame is-loaded'],
       refs: 8,
       // The body words count the printed section numbers, which the headings leave out.

@@ -75,7 +75,7 @@ TEST_F(TableOcrRun, EachTableIsSentOnceWithAllItsPieces) {
   ASSERT_EQ(show_requests(s).size(), 1u);
   EXPECT_EQ(show_requests(s)[0]["body"]["model"], kOcrModel);
   const auto asked = ocr_requests(s);
-  ASSERT_EQ(asked.size(), 6u) << "one request for each table, in order";
+  ASSERT_EQ(asked.size(), 7u) << "one request for each of Tables 1 to 7, in order";
   for (const auto& r : asked) {
     const auto& body = r["body"];
     EXPECT_FALSE(body.contains("format"));

@@ -128,7 +128,7 @@ Status analyze(const App& app, pdf::Bytes pdf, const std::string& key, bool outl
   if (!intake) return fail(intake.error());
   emit_doctext(app, intake->pages);
   analysis::RunOptions options{.outline = outline, .tables = true, .locate_tables = true, .read_tables = true};
-  auto outcome = analysis::run(pdf, &*intake->doc, intake->pages, intake->pages_read, intake->page_count,
+  auto outcome = analysis::run(&*intake->doc, intake->pages, intake->pages_read, intake->page_count,
                                llm::VlmConfig{}, options, window);
   if (!outcome) return fail(outcome.error());
   library::hold_pdf(key, std::move(pdf));

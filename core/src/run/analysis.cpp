@@ -47,7 +47,6 @@ constexpr float kCoverScale = 3.0f;
 
 // What every stage of one run reads.
 struct Context {
-  pdf::ByteView pdf;
   pdf::PageRender render;  // the run's document drawn at another scale
   const pdf::Readings& read;
   const std::vector<pdf::PageImage>& pages;
@@ -338,7 +337,7 @@ class TextPath {
 
 }  // namespace
 
-Result<RunOutcome> run(pdf::ByteView pdf, pdf::OpenDocument* doc, const std::vector<pdf::PageImage>& pages,
+Result<RunOutcome> run(pdf::OpenDocument* doc, const std::vector<pdf::PageImage>& pages,
                        uint16_t pages_read, uint16_t pages_total, const llm::VlmConfig& cfg, RunOptions options,
                        Observer& observer, const Readers& readers) {
   const pdf::Readings read = doc ? doc->readings(kOrcidPages, pages_read) : pdf::Readings{};
@@ -346,7 +345,7 @@ Result<RunOutcome> run(pdf::ByteView pdf, pdf::OpenDocument* doc, const std::vec
     if (!doc) return fail("the document could not be opened");
     return doc->render_page(page, scale);
   };
-  Context c{pdf, render, read, pages, pages_read, pages_total, cfg, options, observer, readers,
+  Context c{render, read, pages, pages_read, pages_total, cfg, options, observer, readers,
             pages::texts_of(pages), pages::runs_of(pages), read.signals, unread_pages(pages, pages_read)};
   observer.stage("structure");
   observer.status("Reading the manuscript structure…");
@@ -359,7 +358,7 @@ Result<RunOutcome> run(pdf::ByteView pdf, const std::vector<pdf::PageImage>& pag
                        uint16_t pages_total, const llm::VlmConfig& cfg, RunOptions options, Observer& observer,
                        const Readers& readers) {
   auto doc = pdf::OpenDocument::open(pdf::Bytes(pdf.begin(), pdf.end()));
-  return run(pdf, doc ? &*doc : nullptr, pages, pages_read, pages_total, cfg, options, observer, readers);
+  return run(doc ? &*doc : nullptr, pages, pages_read, pages_total, cfg, options, observer, readers);
 }
 
 }  // namespace vantorel::analysis

@@ -59,8 +59,7 @@ struct Readers {
 // `doc` is the run's open document (null when it could not be opened): the stages read the
 // heading signals, the ORCID links and the word runs from it and render the pages the vision
 // readings need larger.
-[[nodiscard]] Result<RunOutcome> run(pdf::ByteView pdf, pdf::OpenDocument* doc,
-                                     const std::vector<pdf::PageImage>& pages, uint16_t pages_read,
+[[nodiscard]] Result<RunOutcome> run(pdf::OpenDocument* doc, const std::vector<pdf::PageImage>& pages, uint16_t pages_read,
                                      uint16_t pages_total, const llm::VlmConfig& cfg, RunOptions options,
                                      Observer& observer, const Readers& readers = {});
 // The same, opening the document for it.

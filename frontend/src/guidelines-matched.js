@@ -1016,7 +1016,7 @@ const barg = {
       ['B1', 'Why Bayesian', 'Does the manuscript explain why a Bayesian analysis was used and what it is meant to show?',
         'Readers need to know what the analysis adds.', 'Look for the rationale in the methods.', true],
       ['B2', 'Model', 'Is the model described completely, with its likelihood and its parameters?',
-        'The posterior depends on the whole model.', 'Look for the model specification.'],
+        'The posterior depends on the whole model.', 'Look for the model written out in full.'],
       ['B3', 'Priors', 'Are the prior distributions stated and justified?',
         'Priors shape the posterior, more so with little data.', 'Look for each prior and the reason for it.'],
     ]),
@@ -1381,7 +1381,7 @@ const jarsAdvancedQuantitative = {
   Scope: {
     StudyTypes: ['Studies with advanced statistical models'],
     Disciplines: ['Psychology', 'Behavioural sciences', 'Education'],
-    Coverage: 'Model specification, estimation and results',
+    Coverage: 'The model’s form, estimation and results',
     Focus: 'Complex statistical models',
     ContrastWith: 'JARS-Quant, for quantitative reports in general',
   },
@@ -1407,7 +1407,7 @@ const jarsAdvancedQuantitative = {
     },
   },
   Checklist: [
-    section('Model specification', [
+    section('The model', [
       ['Q1', 'Model', 'Is the model specified fully, with all variables, paths or levels, ideally as a diagram?',
         'A complex model must be shown to be understood.', 'Look for a model diagram or equations.'],
       ['Q2', 'Justification', 'Are the choices of model and its constraints justified by theory or earlier work?',
@@ -1736,7 +1736,7 @@ const tripodAi = {
     section('Results and discussion', [
       ['20', 'Participants', 'Are the participants’ characteristics and the numbers with the outcome given?',
         'Readers need to know the population the model was built in.', 'Look for a table of participants.'],
-      ['22', 'Model specification', 'Is the full model presented (for example all coefficients or a way to use it) so that it can be applied?',
+      ['22', 'Full model', 'Is the full model presented (for example all coefficients or a way to use it) so that it can be applied?',
         'A model that cannot be used cannot be validated or adopted.', 'Look for the model equation or code.'],
       ['23', 'Performance', 'Are discrimination and calibration reported with confidence intervals?',
         'Both matter: ranking patients and getting their risks right.', 'Look for the AUC or c-statistic and a calibration plot.'],

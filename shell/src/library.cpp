@@ -205,9 +205,11 @@ void hold_pdf(const std::string& key, Bytes pdf) {
   h.pdfs.emplace_back(key, std::move(pdf));
 }
 
+// The record goes first: a listing that met the PDF alone would prune it as a stray.
 void save_analysis(const std::string& key, const std::string& record) {
-  if (auto pdf = take_held(key)) store_pdf(key, *pdf);
+  auto pdf = take_held(key);
   write_entry_file("save_analysis", key, kRecord, as_bytes(record));
+  if (pdf) store_pdf(key, *pdf);
 }
 
 std::vector<Json> load_all() {

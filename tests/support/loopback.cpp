@@ -63,6 +63,18 @@ TempDir::~TempDir() {
   fs::remove_all(path_, ec);
 }
 
+DataHome::DataHome() {
+  if (const char* v = std::getenv("XDG_DATA_HOME")) saved_ = v;
+  setenv("XDG_DATA_HOME", dir_.path().c_str(), 1);
+}
+
+DataHome::~DataHome() {
+  if (saved_)
+    setenv("XDG_DATA_HOME", saved_->c_str(), 1);
+  else
+    unsetenv("XDG_DATA_HOME");
+}
+
 LoopbackServer::~LoopbackServer() {
   server.stop();
   if (thread_.joinable()) thread_.join();

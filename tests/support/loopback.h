@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -27,6 +28,21 @@ class TempDir {
 
  private:
   std::filesystem::path path_;
+};
+
+// The user's data folder moved to a fresh folder while it lives: tests run side by side,
+// and a listing in one may prune what another stored in a shared library.
+class DataHome {
+ public:
+  DataHome();
+  ~DataHome();
+  DataHome(const DataHome&) = delete;
+  DataHome& operator=(const DataHome&) = delete;
+  const std::filesystem::path& path() const { return dir_.path(); }
+
+ private:
+  TempDir dir_{"vt-data"};
+  std::optional<std::string> saved_;
 };
 
 // Routes are added to `server` before `start`; it listens on a free port.

@@ -293,6 +293,17 @@ const SET = { id: 'form-1-cccccc', name: 'Mine', description: '', items: [
 ] };
 const checksOf = (page) => page.evaluate(() => JSON.parse(localStorage.getItem('vt_doriv_question_checks_v1')));
 
+// The model's answers wait while window.__vtHold is set, so a stop lands mid-check.
+const holdAnswers = (page) => page.evaluate(() => {
+  const { core } = window.__vtShell;
+  const real = core.chatComplete;
+  window.__vtHold = true;
+  core.chatComplete = async (...args) => {
+    if (window.__vtHold) await new Promise((resolve) => { window.__vtRelease = resolve; });
+    return real(...args);
+  };
+});
+
 async function openCheck(page) {
   await openPlace(page, 'questions');
   await page.click('.form-set-toggle');
@@ -307,9 +318,11 @@ test('the AI check of a set: checking, checked, stopped and finished, and set as
   await page.click('.form-tab[data-tab="ai"]');
   assert.equal(await text(page, '.qc-run'), 'Check 2 questions');
   assert.equal(await text(page, '.qc-estimate'), 'Less than a minute');
+  await holdAnswers(page);
   await page.click('.qc-run');
   await page.waitForFunction(() => /^Checking… (less than a minute left|finishing)/.test(document.querySelector('.qc-status')?.textContent.trim() ?? ''));
   await page.click('.qc-stop');
+  await page.evaluate(() => { window.__vtHold = false; window.__vtRelease?.(); });
   await page.waitForFunction(() => document.querySelector('.qc-status')?.textContent.trim().startsWith('Stopped before the end'));
   assert.equal(await text(page, '.qc-finish'), 'Finish the check');
   await page.click('.qc-finish');

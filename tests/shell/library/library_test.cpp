@@ -47,21 +47,10 @@ std::vector<std::string> names_in(const fs::path& dir) {
 // Every test gets its own data folder.
 class library_disk : public testing::Test {
  protected:
-  void SetUp() override {
-    if (const char* v = std::getenv("XDG_DATA_HOME")) saved_ = v;
-    setenv("XDG_DATA_HOME", data_.path().c_str(), 1);
-  }
-  void TearDown() override {
-    if (saved_)
-      setenv("XDG_DATA_HOME", saved_->c_str(), 1);
-    else
-      unsetenv("XDG_DATA_HOME");
-  }
   fs::path lib() const { return data_.path() / "vantorel-local" / "library"; }
   fs::path entry(const std::string& key) const { return lib() / key_hash(key); }
 
-  test::TempDir data_{"vt-library"};
-  std::optional<std::string> saved_;
+  test::DataHome data_;
 };
 
 TEST(library_keys, AbcNamesTheFolderEf09e0f4895a251d) {

@@ -22,8 +22,7 @@ TEST(pagestore_window, APageUrlLoadsTheStoredPngAndAnswers404AfterTheNextRun) {
 
   // The window's library is this test's folder; the manuscript is stored beforehand, with a
   // record, or the window's start would remove it as left behind.
-  TempDir data{"vt-window-data"};
-  setenv("XDG_DATA_HOME", data.path().c_str(), 1);
+  DataHome data;
   const auto article = fixture_bytes("intake-article.pdf");
   const std::string key = pipeline::manuscript_key("intake-article.pdf", article.size());
   library::store_pdf(key, article);

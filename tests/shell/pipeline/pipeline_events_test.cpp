@@ -9,6 +9,7 @@
 #include "host.h"
 #include "mini_pdf.h"
 #include "library.h"
+#include "loopback.h"
 #include "pagestore.h"
 #include "pdf/binding.h"
 #include "pipeline.h"
@@ -140,6 +141,7 @@ TEST(pipeline_events, AnUnreadablePageIsLeftOutAndNamedInTheCounts) {
 }
 
 TEST(pipeline_events, ReopeningShowsThePagesWithoutAnalysing) {
+  test::DataHome data;
   host::Host host;
   const std::string key = manuscript_key("intake-article.pdf", test::fixture_bytes("intake-article.pdf").size());
   library::store_pdf(key, test::fixture_bytes("intake-article.pdf"));
@@ -150,6 +152,7 @@ TEST(pipeline_events, ReopeningShowsThePagesWithoutAnalysing) {
 }
 
 TEST(pipeline_events, ReanalysingAStoredManuscriptRunsTheAnalysisAgain) {
+  test::DataHome data;
   host::Host host;
   ASSERT_TRUE(host.call("analyze_manuscript", analyze_args("intake-article.pdf", false)));
   finished(host);

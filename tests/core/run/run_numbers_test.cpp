@@ -4,6 +4,7 @@
 #include <map>
 #include <string>
 
+#include "loopback.h"
 #include "run_support.h"
 
 namespace vantorel::analysis {
@@ -52,6 +53,44 @@ TEST(CountChecksRun, TheNumbersStageReportsWhatTheFixtureMisprints) {
   EXPECT_EQ(checked["significance"], 2);
   EXPECT_EQ(checked["twice"], 1);
   EXPECT_EQ(checked["grim"], 0);
+}
+
+
+TEST(CountChecksRun, TableTwoTypesetFromTheOcrReplyIsChecked) {
+  const auto bytes = test::fixture_bytes("numbers.pdf");
+  const std::string html =
+      "<table><thead><tr><th>Outcome</th><th>Intervention (n = 20)</th><th>Control (n = 18)</th>"
+      "<th>Total (n = 38)</th></tr></thead><tbody>"
+      "<tr><td>Nausea</td><td>10 (50.0)</td><td>6 (33.3)</td><td>16 (42.1)</td></tr>"
+      "<tr><td>Vomiting</td><td>8 (30.0)</td><td>4 (22.2)</td><td>12 (31.6)</td></tr>"
+      "<tr><td>Headache</td><td>5 (25.0)</td><td>3 (16.7)</td><td>9 (23.7)</td></tr>"
+      "<tr><td>PHQ-9 total score, mean (SD)</td><td>12.34 (4.10)</td><td>11.50 (3.90)</td><td>11.94 (4.00)</td></tr>"
+      "</tbody></table>";
+  test::ModelStandin s({{"models", {"gemma4:12b", "glm-ocr:q8_0"}},
+                        {"chat",
+                         {{{"model", "glm-ocr:q8_0"}, {"image", true}, {"reply", html}},
+                          test::locate_rule(2, {355, 125, 438, 790})}},
+                        {"default", {{"json", Json::object()}}}});
+  const auto run = test::analyse(bytes, test::rendered(bytes), {},
+                                 {.tables = true, .locate_tables = true, .read_tables = true}, test::standin_config(s));
+  ASSERT_TRUE(run.outcome) << run.outcome.error();
+  const auto tables = test::payloads(run.events, "table");
+  ASSERT_TRUE(std::ranges::any_of(tables, [](const Json& t) { return t["number"] == 2 && !t["typeset"].is_null(); }))
+      << "Table 2 is read by the OCR model";
+
+  const auto records = test::payloads(run.events, "crosscheck");
+  ASSERT_FALSE(records.empty());
+  std::vector<std::string> table_findings;
+  for (const auto& f : records.back()["numbers"]) {
+    const std::string check = f["check"];
+    if (check.starts_with("table.") || check == "grim") table_findings.push_back(f["headline"]);
+  }
+  std::ranges::sort(table_findings);
+  EXPECT_EQ(table_findings, (std::vector<std::string>{
+                                "Table 2, Headache: groups add up to 8, the total says 9",
+                                "Table 2, PHQ-9 total score, mean (SD): mean 12.34 impossible for 16\u201320 people",
+                                "Table 2, Vomiting: 8 of 20 printed as 30.0%",
+                            }));
 }
 
 }  // namespace

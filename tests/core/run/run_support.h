@@ -53,6 +53,16 @@ inline Analysed analyse(const pdf::Bytes& bytes, const std::vector<pdf::PageImag
 }
 
 // A stand-in rule answering the locate prompt of one table with this box (0-1000 scale).
+// The OCR model's reply for Table 1 of tables.pdf, written as it writes them: a spanning
+// heading in <thead>, inline LaTeX.
+inline constexpr const char* kTable1Ocr =
+    "<table><thead><tr><th></th><th colspan=\"2\">Treatment arm</th><th></th></tr>"
+    "<tr><th>Characteristic</th><th>Placebo</th><th>Active</th><th>P value</th></tr></thead><tbody>"
+    "<tr><td>Age, years</td><td>52.1 $\\pm$ 9.3</td><td>51.4 $\\pm$ 10.2</td><td>0.41</td></tr>"
+    "<tr><td>Female sex $^{a}$</td><td>18 (60.0)</td><td>17 (56.7)</td><td>0.79</td></tr>"
+    "<tr><td>BMI, kg/m$^{2}$</td><td>27.3 $\\pm$ 4.1</td><td>26.9 $\\pm$ 3.8</td><td>0.66</td></tr>"
+    "<tr><td>Obese</td><td>9 (30.0)</td><td>8 (26.7)</td><td>0.77</td></tr>"
+    "<tr><td>Current smoker</td><td>6 (20.0)</td><td>7 (23.3)</td><td>0.75</td></tr></tbody></table>";
 inline Json locate_rule(uint32_t number, const Json& box) {
   return {{"contains", "Where is the body of Table " + std::to_string(number) + " on this page"},
           {"image", true},

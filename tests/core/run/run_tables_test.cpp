@@ -267,6 +267,27 @@ TEST_F(TableLayoutRun, TablesAreLaidOutFromThePdfPhrasesWithOneRetry) {
   EXPECT_EQ(count("\"Harrowgate\""), 0) << "Table 4";
 }
 
+TEST_F(TableLayoutRun, ATableReadByTheOcrModelIsNotLaidOutAgain) {
+  test::ModelStandin s(
+      {{"models", {"gemma4:12b", "glm-ocr:q8_0"}},
+       {"chat",
+        {{{"model", "glm-ocr:q8_0"}, {"image", true}, {"times", 1}, {"reply", test::kTable1Ocr}},
+         test::locate_rule(1, {265, 290, 375, 640}),
+         {{"contains", "\"Female sexa\""},
+          {"json", {{"column_starts", {303, 437, 536, 665}}, {"header_lines", 2}, {"notes_from", 8}}}}}},
+       {"default", {{"json", json::object()}}}});
+  auto got = run(s);
+  ASSERT_TRUE(got.outcome) << got.outcome.error();
+  const auto read = readings(got.events);  // one event per table
+  ASSERT_TRUE(read.contains(1));
+  ASSERT_FALSE(read.at(1).is_null());
+  EXPECT_EQ(read.at(1)["rows"][5][0], Json::parse(R"({"indent": 1, "segs": [{"text": "Obese"}]})"))
+      << "the OCR reading's single indent level";
+  const auto prompts = asked(s);
+  EXPECT_EQ(std::ranges::count_if(prompts, [](const std::string& p) { return p.find("\"Female sexa\"") != p.npos; }), 0);
+  EXPECT_FALSE(prompts.empty()) << "the other tables are still laid out";
+}
+
 TEST_F(TableLayoutRun, AFailingModelGivesTwoRequestsPerTableSentAndNoReading) {
   test::ModelStandin s({{"models", {"gemma4:12b"}}, {"default", {{"status", 500}}}});
   auto got = run(s);

@@ -237,7 +237,7 @@ TEST(TableOcr, ProblemsOfAReadingThatCannotBeRead) {
   EXPECT_TRUE(ocr_requests(s).empty()) << "nothing to ask about";
 
   const auto read_grid = read_parts(cfg, {piece});
-  ASSERT_FALSE(read_grid) << "no typesetting yet";
+  ASSERT_FALSE(read_grid) << "two rows make no table";
   EXPECT_NE(read_grid.error(), Problems{"no reading"});
   EXPECT_EQ(ocr_requests(s).size(), 1u);
 
@@ -309,7 +309,7 @@ TEST(TableOcr, OnlyUprightPresentUnreadTablesAreReadAndOnlyWhole) {
   size_t shows = 0;
   for (const auto& r : s.requests()) shows += r["path"] == "/api/show" ? 1 : 0;
   EXPECT_EQ(shows, 1u);
-  for (const auto& e : host.events()) EXPECT_NE(e.name, "table") << "nothing is typeset yet";
+  for (const auto& e : host.events()) EXPECT_NE(e.name, "table") << "two rows make no table";
   EXPECT_FALSE(items.back().typeset);
 }
 

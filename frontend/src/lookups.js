@@ -22,6 +22,7 @@ const LOOKUP_BADGES = {
   references: { title: 'Checking the references in Crossref and OpenAlex' },
 };
 
+const list = (v) => (Array.isArray(v) ? v : []);
 const joined = (list) => (Array.isArray(list) ? list.join('|') : null);
 const texts = (list) => (Array.isArray(list) ? list.filter((t) => typeof t === 'string' && t.trim() !== '') : []);
 
@@ -67,7 +68,7 @@ export function createLookups({
   for (const storeKey of [AUTHOR_STORE, AFFILIATION_STORE, REFERENCE_STORE]) registry?.join(forgetEntry(storeKey, { storage }));
 
   // One look-up of a list (authors or affiliations) per manuscript at a time.
-  function listLookup({ tile, storeKey, valid, ask, record, worth }) {
+  function listLookup({ tile, storeKey, valid, ask, record, worth, field, failed }) {
     const running = new Map();
     const save = saver(storeKey, storage, openKey);
     const get = () => {
@@ -75,34 +76,54 @@ export function createLookups({
       const found = stored(storeKey, manuscriptKey(ctx.pdfKey));
       return found && valid(found, ctx) ? found : null;
     };
-    function check(list, repaint = false) {
-      const ctx = getCtx();
-      const key = manuscriptKey(ctx.pdfKey);
-      if (running.has(key)) return running.get(key);
-      const asked = [...list];
-      const run = (async () => {
-        let answers;
-        try {
-          answers = await ask(asked, ctx);
-        } catch (error) {
-          running.delete(key);
-          if (openKey() === key) redrawTiles();
-          throw error;
-        }
-        running.delete(key);
-        const made = { checkedAt: now().toISOString(), ...record(asked, ctx, Array.isArray(answers) ? answers : []) };
-        if (worth(made.results)) save(key, made);
-        if (openKey() === key) {
-          redrawTiles();
-          if (repaint) redrawView(tile);
-        }
+    // Runs one asking for the manuscript, marked running meanwhile; finish stores what came back.
+    function tracked(key, asking, finish, repaint) {
+      const settle = () => running.delete(key);
+      const run = Promise.resolve().then(asking).then((answers) => {
+        settle();
+        const made = finish(list(answers));
+        if (repaint && openKey() === key) redrawView(tile);
         return made;
-      })();
+      }, (error) => {
+        settle();
+        throw error;
+      }).finally(() => {
+        if (openKey() === key) redrawTiles();
+      });
       running.set(key, run);
       redrawTiles();
       return run;
     }
-    return { get, check, running: () => running.has(openKey()) };
+    function check(items, repaint = false) {
+      const ctx = getCtx();
+      const key = manuscriptKey(ctx.pdfKey);
+      if (running.has(key)) return running.get(key);
+      const asked = [...items];
+      return tracked(key, () => ask(asked, ctx), (answers) => {
+        const made = { checkedAt: now().toISOString(), ...record(asked, ctx, answers) };
+        if (worth(made.results)) save(key, made);
+        return made;
+      }, repaint);
+    }
+    // Asks again for the entries of the stored record whose answer failed; the answers that
+    // come back sound take their places.
+    function retry() {
+      const found = get();
+      const key = openKey();
+      const again = found ? list(found.results).flatMap((r, i) => (failed(r) ? [i] : [])) : [];
+      if (again.length === 0 || running.has(key)) return Promise.resolve(found);
+      const ctx = getCtx();
+      return tracked(key, () => ask(again.map((i) => found[field][i]), ctx), (answers) => {
+        const results = [...found.results];
+        again.forEach((at, j) => {
+          if (isPlainObject(answers[j]) && !failed(answers[j])) results[at] = answers[j];
+        });
+        const made = { ...found, checkedAt: now().toISOString(), results };
+        if (results.some((r, i) => r !== found.results[i])) save(key, made);
+        return made;
+      }, true);
+    }
+    return { get, check, retry, running: () => running.has(openKey()) };
   }
 
   const authors = listLookup({
@@ -116,6 +137,8 @@ export function createLookups({
     ask: (names, ctx) => core.lookupAuthors(names, names.map((n) => affiliationsSent(ctx, n)), names.map((n) => printedOrcid(ctx, n))),
     record: (names, ctx, results) => ({ v: AUTHOR_RECORD_VERSION, names, orcids: names.map((n) => printedOrcid(ctx, n) ?? ''), results }),
     worth: (results) => results.some((a) => isPlainObject(a) && !('error' in a)),
+    field: 'names',
+    failed: (a) => isPlainObject(a) && 'error' in a,
   });
 
   const affiliations = listLookup({
@@ -125,6 +148,8 @@ export function createLookups({
     ask: (list) => core.lookupAffiliations(list),
     record: (list, ctx, results) => ({ texts: list, results }),
     worth: (results) => results.some((r) => isPlainObject(r) && r.status !== 'error'),
+    field: 'texts',
+    failed: (r) => !isPlainObject(r) || r.status === 'error',
   });
 
   const references = (() => {
@@ -204,14 +229,24 @@ export function createLookups({
     start().catch(() => {});
   }
 
+  // No valid record: look the list up. A valid record holding failed answers: ask again for
+  // those, once per manuscript and list while the window lives.
+  function startOrRetry(controller, items, attempt) {
+    if (!controller || items.length === 0) return;
+    if (!controller.get()) {
+      attempted.add(`again:${attempt}`); // this run's own failures wait for the next start
+      tryOnce(attempt, () => controller.check(items, true));
+    } else tryOnce(`again:${attempt}`, () => controller.retry());
+  }
+
   function autoStart() {
     const ctx = getCtx();
     const key = manuscriptKey(ctx.pdfKey);
     if (!key || !ctx.counts || !ctx.crosscheck || ctx.counts.authorsPending) return;
     const names = authorNames(ctx);
-    if (lookups.authors && names.length > 0 && !authors.get()) tryOnce(`a:${key}:${names.join('|')}`, () => authors.check(names, true));
-    const list = affiliationTexts(ctx);
-    if (lookups.affiliations && list.length > 0 && !affiliations.get()) tryOnce(`f:${key}:${list.join('|')}`, () => affiliations.check(list, true));
+    startOrRetry(lookups.authors, names, `a:${key}:${names.join('|')}`);
+    const entries = affiliationTexts(ctx);
+    startOrRetry(lookups.affiliations, entries, `f:${key}:${entries.join('|')}`);
     if (lookups.references && references.wanted(ctx)) tryOnce(`r:${key}`, () => references.check());
   }
 

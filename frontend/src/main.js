@@ -15,6 +15,7 @@ import { createLibraryStore } from './library-store.js';
 import { createLibraryView } from './library-view.js';
 import { createLocator } from './locator.js';
 import { createMoreMenu } from './more-menu.js';
+import { numbersPlace } from './number-findings.js';
 import { installDetailsMotion } from './motion.js';
 import { recordObservation } from './observations.js';
 import { createPageColumn } from './page-column.js';
@@ -31,6 +32,7 @@ import { applyStyle, readReferenceFieldsFor } from './styles-sheet.js';
 import { createStylesView } from './styles-view.js';
 import { createRunRecorder } from './run-recorder.js';
 import { createSetupView } from './setup-view.js';
+import { createSimilarSearch } from './similar-view.js';
 import { spinner } from './spinner.js';
 import { createContentsTuck } from './toc-sidebar.js';
 import { isPlainObject } from './storage.js';
@@ -288,12 +290,14 @@ views.host = makeView('plugin host', () => createChecksHost({
   onAutoRun: () => views.results.refreshCounts(),
 }));
 views.tuck.apply();
-views.similar = makeView('similar publications', () => pending.createSimilarSearch({
+views.similar = makeView('similar publications', () => createSimilarSearch({
   core,
   getCtx,
   getPdfKey: () => state.openKey,
   enabled: () => views.host.isEnabled('similar-publications'),
   panelEl: byId('similarPanel'),
+  isAnalysing,
+  allowanceNote: (prefix) => views.host?.onlineServices?.allowanceNote(prefix) ?? null,
   onChange: () => views.review?.render(),
 }));
 const articleSheet = () => els.articleView.querySelector('.article-sheet');
@@ -542,8 +546,11 @@ function applyArticle(record) {
   drawFormat();
 }
 
+const drawNumbers = () => numbersPlace(byId('numbersPanel'), getCtx().crosscheck, isAnalysing(), (m) => views.locator.jumpMention(m));
+
 function redrawPlaces({ autoRun = false } = {}) {
   views.host.render({ autoRun });
+  drawNumbers();
   views.review.render();
   views.similar.render();
 }
@@ -658,6 +665,7 @@ function runOpenManuscript(meta, start, busy = 'Reading on this device…') {
     crosscheck: whileOpen((crosscheck, record) => {
       views.results.setCrossCheck(crosscheck);
       if (record.counts) views.results.renderCounts(record.counts);
+      drawNumbers();
     }),
     done(record) {
       if (state.analysingKey === record.pdfKey) state.analysingKey = null;

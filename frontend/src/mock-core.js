@@ -7,7 +7,7 @@ import {
   sampleReferenceFields, sampleSections, sampleTableSeat, sampleTypesetTable,
 } from './mock-sample.js';
 import {
-  createMockServices, mockAffiliationAnswers, mockAuthorAnswers, mockReferenceCheck,
+  createMockServices, mockAffiliationAnswers, mockAuthorAnswers, mockReferenceCheck, mockSimilarAnswer,
 } from './mock-registries.js';
 
 // How long the mock takes to answer, in ms, like a slow look-up or a busy model would.
@@ -212,6 +212,7 @@ function registryCommands(flag) {
     author_registries: (args) => mockAuthorAnswers(args, { failing: flag('openalexError') }),
     ror_affiliations: (args) => mockAffiliationAnswers(args, { failing: flag('rorError') }),
     check_reference: (args) => mockReferenceCheck(args),
+    similar_publications: () => mockSimilarAnswer({ failing: flag('similarError'), spent: services.online().openalexSpentUntil !== null }),
     online_services: () => services.online(),
     save_api_key: (args) => services.save(args),
   };

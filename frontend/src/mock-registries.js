@@ -1,6 +1,8 @@
 // The mock core's registry answers: author look-ups, the online services and their keys,
 // affiliation matches and reference checks, in the shapes of the real commands. The people,
 // institutions and works in them are invented.
+import { institutionPart } from './tile-people.js';
+
 const OPENALEX = 'https://openalex.org/A50';
 const HOUR_S = 3600;
 const SERVICES = ['openalex', 'semanticScholar'];
@@ -44,12 +46,6 @@ export function mockAuthorAnswers({ names = [], orcids = [] } = {}, { failing = 
     unprinted += 1;
     return k < AUTHOR_SAMPLES.length ? AUTHOR_SAMPLES[k](name) : laterSample(name, k);
   });
-}
-
-// The part of an affiliation that names the institution: the piece with a word like University.
-function institutionPart(text) {
-  const pieces = String(text ?? '').split(',').map((p) => p.trim()).filter(Boolean);
-  return pieces.find((p) => /universit|institut|college|hospital|centre|center|school|laborator/i.test(p)) ?? pieces[0] ?? '';
 }
 
 const rorId = (n) => `https://ror.org/0${String(n).padStart(2, '0')}abcd12`;
@@ -118,4 +114,36 @@ export function mockReferenceCheck({ citation = '' } = {}) {
     });
   }
   return found({});
+}
+
+const SIMILAR_PHRASES = ['evening light exposure', 'adolescent sleep onset', 'melatonin suppression', '"dim light" melatonin onset'];
+const SIMILAR_SAMPLES = [
+  ['Evening screen light and sleep timing in teenagers', ['Aldana R', 'Whitcombe J', 'Soriano P'], true, 2019, 'Journal of Sleep Studies'],
+  ['Dim light before bed advances melatonin onset in school pupils', ['Lindahl K', 'Marsh E'], false, 2021, 'Chronobiology Reports'],
+  ['Room lighting and circadian phase: a crossover study', ['Okonkwo T'], false, 2017, 'Light and Health'],
+  ['Sensitivity of the adolescent clock to evening light', ['Brandt H', 'Iversen L', 'Aldana R'], true, 2022, 'Clinical Rhythms'],
+  ['Bright evening light delays sleep in adolescents', ['Whitcombe J', 'Marsh E'], false, 2015, 'Journal of Sleep Studies'],
+];
+
+function similarPublication([title, authors, etAl, year, venue], i) {
+  const doi = `10.5555/similar.${i + 1}`;
+  return {
+    title, authors, etAl, year, venue, doi, url: `https://doi.org/${doi}`,
+    abstract_text: i % 2 === 0 ? `${title}: an invented abstract for the sample answer.` : '',
+    sources: i % 2 === 0 ? ['openalex', 'pubmed'] : ['pubmed'], similarity: 0.9 - i * 0.1,
+  };
+}
+
+// The similar-publications answer: all sources asked, or, while OpenAlex's allowance is spent,
+// OpenAlex busy, Semantic Scholar without a key and PubMed with three.
+export function mockSimilarAnswer({ failing = false, spent = false } = {}) {
+  if (failing) throw new Error('The services could not be reached.');
+  const asked = spent
+    ? [{ source: 'openalex', status: 'busy', found: 0 }, { source: 'semanticscholar', status: 'nokey', found: 0 }, { source: 'pubmed', status: 'ok', found: 3 }]
+    : [{ source: 'openalex', status: 'ok', found: 25 }, { source: 'semanticscholar', status: 'busy', found: 0 }, { source: 'pubmed', status: 'ok', found: 20 }];
+  return {
+    query: { phrases: SIMILAR_PHRASES, biomedical: true },
+    publications: SIMILAR_SAMPLES.slice(0, spent ? 3 : SIMILAR_SAMPLES.length).map(similarPublication),
+    asked,
+  };
 }

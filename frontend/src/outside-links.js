@@ -5,6 +5,13 @@ export const OUTSIDE_LINKS = {
   semanticScholarKeyForm: 'https://www.semanticscholar.org/product/api#api-key-form',
   doiResolver: 'https://doi.org/',
   scholarSearch: 'https://scholar.google.com/scholar',
+  webSearch: 'https://www.google.com/search',
+  openalexAuthors: 'https://openalex.org/authors',
+  openalexWorks: 'https://openalex.org/works',
+  orcidRecord: 'https://orcid.org/',
+  orcidSearch: 'https://orcid.org/orcid-search/search',
+  semanticScholarSearch: 'https://www.semanticscholar.org/search',
+  pubmedSearch: 'https://pubmed.ncbi.nlm.nih.gov/',
   // The publishers' and style manuals' pages behind the formatting rules.
   aiaa: 'https://aiaa.org/publications/journals/journal-author/guidelines-for-journal-figures-and-tables/',
   icmje: 'https://www.icmje.org/recommendations/browse/manuscript-preparation/preparing-for-submission.html',

@@ -3,10 +3,6 @@
 // the shell run. Each is replaced by its own module.
 const noop = () => {};
 
-export function createSimilarSearch() {
-  return { render: noop, open: noop, ensure: async () => null, stored: () => null, running: () => false };
-}
-
 export function mountAiReview() {
   return { render: noop, start: noop };
 }

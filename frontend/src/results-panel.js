@@ -15,6 +15,7 @@ import { createTileHost } from './tile-host.js';
 import { keywordsTile } from './tile-keywords.js';
 import { abstractTile, bodyTile } from './tile-length.js';
 import { createLookups } from './lookups.js';
+import { checkedFold, findingItem } from './number-findings.js';
 import { affiliationsTile, authorsTile } from './tile-people.js';
 import { referencesTile } from './tile-references.js';
 
@@ -172,12 +173,12 @@ export function createResultsPanel({
     els.issuesReportBtn?.click();
   }
 
-  function numbersList(body, group) {
-    const findings = Array.isArray(held('crosscheck')?.numbers) ? held('crosscheck').numbers : [];
-    const list = elementOf(html`<div class="usage-list iv-list">${findings.map((f) => html`<div class="usage-item nc-item">
-<div class="pick-name">${f?.headline ?? ''}</div><div class="pick-sub">${f?.summary ?? ''}</div>
-${f?.calc ? html`<div class="nc-calc">${f.calc}</div>` : ''}</div>`)}</div>`);
-    body.append(findings.length > 0 ? list : emptyNote(group.items.join('\n')));
+  function numbersList(body) {
+    const crosscheck = held('crosscheck');
+    const findings = Array.isArray(crosscheck?.numbers) ? crosscheck.numbers : [];
+    const list = elementOf(html`<div class="usage-list iv-list"></div>`);
+    for (const f of findings) list.append(findingItem(f, jumpMention));
+    body.append(checkedFold(list, crosscheck?.numbersChecked ?? null, { sayEmpty: true }));
   }
 
   function onChip(group, chip, button) {

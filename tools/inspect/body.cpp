@@ -33,7 +33,7 @@ int body_main(const std::vector<std::string>& args) {
   std::vector<native::bibliography::LinePlace> reference_lines;
   for (const auto& e : entries) reference_lines.insert(reference_lines.end(), e.line_places.begin(), e.line_places.end());
   const auto artwork = pdf::artwork_pages(signals.artwork);
-  const auto headings = native::headings::find(runs, start, signals.bold_lines, signals.line_fonts, artwork);
+  const auto headings = native::headings::find(runs, start, signals);
   const auto x = native::text::extract_with(runs, pages::texts_of(*images), headings, start, reference_lines, artwork,
                                             std::nullopt);
   std::fputs(fmt::format("abstract p{} at {}\n{}\nbody from {}\n{}\ndisplay lines {}, number-heavy lines {}\n",

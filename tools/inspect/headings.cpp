@@ -22,8 +22,7 @@ int headings_main(const std::vector<std::string>& args) {
   if (!images) return images.error();
   const pages::Runs runs = pages::runs_of(*images);
   const auto start = native::headings::reference_start_of(native::bibliography::from_pages(runs));
-  for (const auto& s :
-       native::headings::find(runs, start, signals.bold_lines, signals.line_fonts, pdf::artwork_pages(signals.artwork)))
+  for (const auto& s : native::headings::find(runs, start, signals))
     std::fputs(fmt::format("p{} {} {}\n", s.page, s.confidence, s.label).c_str(), stdout);
   return 0;
 }

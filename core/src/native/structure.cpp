@@ -71,10 +71,9 @@ vantorel::structure::StructureInput read_with(const pages::Texts& texts, const p
   if (ref_start) display_bound = displays::ReferenceStart{ref_start->page, ref_start->y, ref_start->x};
 
   const auto art_pages = signals ? pdf::artwork_pages(signals->artwork) : std::vector<uint32_t>{};
-  static const headings::BoldLines kNoBold;
+  static const pdf::HeadingSignals kNoSignals;
   static const headings::LineFonts kNoFonts;
-  auto detected = headings::find(runs, ref_start, signals ? signals->bold_lines : kNoBold,
-                                 signals ? signals->line_fonts : kNoFonts, art_pages);
+  auto detected = headings::find(runs, ref_start, signals ? *signals : kNoSignals);
 
   auto extraction =
       text::extract_with(runs, texts, detected, ref_start, entry_line_places(entries), art_pages, abstract_override);

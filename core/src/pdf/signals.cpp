@@ -171,7 +171,10 @@ void scan_lines(const Api& api, const TextPage& text, uint32_t number, bool& wan
   const auto chars = scan_chars(api, text);
   if (want_bold) {
     for_each_line(chars, SizeOf::font, [&](std::span<const ScanChar> line) {
-      if (auto t = bold_line(line)) signals.bold_lines.emplace_back(number, std::move(*t));
+      if (auto t = bold_line(line))
+        signals.bold_lines.emplace_back(number, std::move(*t));
+      else if (auto head = bold_start(line))
+        signals.bold_starts.emplace_back(number, std::move(*head));
     });
     want_bold = signals.bold_lines.size() <= kEnoughBoldLines;
   }
@@ -186,6 +189,7 @@ void scan_lines(const Api& api, const TextPage& text, uint32_t number, bool& wan
 // its lexicon; fonts and outline titles stay as the engine gave them.
 void repair_texts(std::vector<std::string> texts, const ligatures::Repair& repair, HeadingSignals& signals) {
   for (auto& [page, text] : signals.bold_lines) text = repair.apply(text);
+  for (auto& [page, text] : signals.bold_starts) text = repair.apply(text);
   for (auto& [page, font] : signals.line_fonts) font.text = repair.apply(font.text);
   for (auto& text : texts) text = repair.apply(text);
   soft_hyphen::heal_signals(soft_hyphen::Lexicon::from_texts(texts), signals);
@@ -289,12 +293,13 @@ Json to_json(const std::vector<std::pair<uint32_t, Artwork>>& artwork) {
 }
 
 Json to_json(const HeadingSignals& s) {
-  Json outline = Json::array(), bold = Json::array(), fonts = Json::array();
+  Json outline = Json::array(), bold = Json::array(), starts = Json::array(), fonts = Json::array();
   for (const auto& e : s.outline) outline.push_back({{"title", e.title}, {"page", e.page}, {"depth", e.depth}});
   for (const auto& [page, text] : s.bold_lines) bold.push_back({{"page", page}, {"text", text}});
+  for (const auto& [page, text] : s.bold_starts) starts.push_back({{"page", page}, {"text", text}});
   for (const auto& [page, f] : s.line_fonts)
     fonts.push_back({{"page", page}, {"text", f.text}, {"font", f.font}, {"size", u::f32(f.size)}, {"bold", f.bold}});
-  return {{"outline", outline}, {"bold_lines", bold}, {"line_fonts", fonts}, {"artwork", to_json(s.artwork)}};
+  return {{"outline", outline}, {"bold_lines", bold}, {"bold_starts", starts}, {"line_fonts", fonts}, {"artwork", to_json(s.artwork)}};
 }
 
 Json to_json(const std::vector<OrcidLink>& links) {

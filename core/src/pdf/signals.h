@@ -51,6 +51,7 @@ struct Artwork {
 struct HeadingSignals {
   std::vector<OutlineEntry> outline;
   std::vector<std::pair<uint32_t, std::string>> bold_lines;
+  std::vector<std::pair<uint32_t, std::string>> bold_starts;  // the bold heads of run-in lines
   std::vector<std::pair<uint32_t, LineFont>> line_fonts;
   std::vector<std::pair<uint32_t, Artwork>> artwork;
 };
@@ -75,8 +76,8 @@ std::vector<OrcidLink> orcid_links(const Document& doc, uint32_t limit);
 std::vector<OrcidLink> page_orcid_links(const Document& doc, const Page& page, uint32_t index);
 
 // The heading signals of an open document, read page by page in page order from pages the
-// caller has open, so that no page is opened for them alone. The bold lines stop once more
-// than 300 are collected after a page; the caller stops the scan at the first page that
+// caller has open, so that no page is opened for them alone. The bold lines and bold starts
+// stop once more than 300 bold lines are collected after a page; the caller stops the scan at the first page that
 // cannot be opened.
 class SignalScan {
  public:

@@ -87,6 +87,31 @@ std::optional<std::string> bold_line(std::span<const ScanChar> line) {
   return u::collapse_ws(text);
 }
 
+std::optional<std::string> bold_start(std::span<const ScanChar> line) {
+  constexpr size_t kMaxHeadWords = 12;
+  // A colon ends a label and its value ("Funding: …"), not a head.
+  auto stop = [](char32_t c) { return c == '.' || c == '?' || c == '!'; };
+  size_t end = 0, counted = 0;
+  char32_t last = 0;
+  for (; end < line.size(); ++end) {
+    const ScanChar& c = line[end];
+    if (u::is_white_space(c.code)) continue;
+    if (!is_bold_font(c.font)) break;
+    ++counted;
+    last = c.code;
+  }
+  if (counted < 3 || end == line.size()) return std::nullopt;
+  if (!stop(last)) {
+    if (!stop(line[end].code)) return std::nullopt;
+    last = line[end++].code;
+  }
+  const bool runs_on = std::ranges::any_of(line.subspan(end), [](const ScanChar& c) { return u::is_alphabetic(c.code); });
+  std::string head = u::collapse_ws(text_of(line.first(end)));
+  const size_t words = u::word_count(head);
+  if (!runs_on || words > kMaxHeadWords) return std::nullopt;
+  return head;
+}
+
 std::optional<LineFont> line_font(std::span<const ScanChar> line) {
   std::map<std::pair<std::string_view, uint32_t>, size_t> tally;
   for (const auto& c : line)

@@ -38,6 +38,12 @@ std::vector<std::pair<size_t, size_t>> baseline_lines(std::span<const ScanChar> 
 // at least 0.6 are set in a bold font; nothing for any other line.
 std::optional<std::string> bold_line(std::span<const ScanChar> line);
 
+// The bold head of a line that runs on in other type ("Cloning of X. A 500 bp amplicon…"):
+// 1 to 12 words, at least 3 non-white-space characters, from the line's first character up to
+// a full stop, question or exclamation mark that ends it (taken in when set in the other type),
+// followed by a letter; nothing for any other line.
+std::optional<std::string> bold_start(std::span<const ScanChar> line);
+
 // The line's text with its dominant (font, size in tenths) key by character count, ties to the
 // greatest key; nothing for a line of white space only.
 std::optional<LineFont> line_font(std::span<const ScanChar> line);

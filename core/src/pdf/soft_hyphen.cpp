@@ -277,7 +277,9 @@ void settle_words(const Lexicon& lexicon, std::vector<pdf::TextRun>& words) {
 }
 
 void heal_signals(const Lexicon& lexicon, pdf::HeadingSignals& signals) {
-  heal_list(lexicon, signals.bold_lines, [](std::string& text) -> std::string& { return text; });
+  auto text = [](std::string& text) -> std::string& { return text; };
+  heal_list(lexicon, signals.bold_lines, text);
+  heal_list(lexicon, signals.bold_starts, text);
   heal_list(lexicon, signals.line_fonts, [](pdf::LineFont& font) -> std::string& { return font.text; });
 }
 

@@ -78,25 +78,43 @@ TEST(heading_signals_rules, LinesBreakWhenTheBaselineMovesMoreThanSixTenthsOfThe
   EXPECT_EQ(pdf::baseline_lines(scaled, SizeOf::font), (Lines{{0, 1}, {1, 2}}));
 }
 
+// A line and the text a rule takes from it.
+struct TextCase {
+  const char* what;
+  std::vector<ScanChar> line;
+  std::optional<std::string> want;
+};
+
+const std::string kBold = "XYZABC+Times-Bold", kRoman = "Times-Roman";
+
 TEST(heading_signals_rules, BoldLines) {
-  const std::string bold = "XYZABC+Times-Bold", roman = "Times-Roman";
-  struct Case {
-    const char* what;
-    std::vector<ScanChar> line;
-    std::optional<std::string> want;
-  } cases[] = {
-      {"one bold word", chars(U"Methods", bold), "Methods"},
-      {"white space is not counted and collapses", chars(U"  1 ", roman) + chars(U"Int\u00A0ro", bold), "1 Int ro"},
-      {"three characters", chars(U"Abc", bold), "Abc"},
-      {"two characters", chars(U"Ab", bold), std::nullopt},
-      {"one letter", chars(U"A", bold), std::nullopt},
-      {"ten words", chars(U"a b c d e f g h i j", bold), "a b c d e f g h i j"},
-      {"eleven words", chars(U"a b c d e f g h i j k", bold), std::nullopt},
-      {"three of five bold", chars(U"abc", bold) + chars(U"de", roman), "abcde"},
-      {"half bold", chars(U"abc", bold) + chars(U"def", roman), std::nullopt},
-      {"white space only", chars(U"   ", bold), std::nullopt},
+  const TextCase cases[] = {
+      {"one bold word", chars(U"Methods", kBold), "Methods"},
+      {"white space is not counted and collapses", chars(U"  1 ", kRoman) + chars(U"Int\u00A0ro", kBold), "1 Int ro"},
+      {"three characters", chars(U"Abc", kBold), "Abc"},
+      {"two characters", chars(U"Ab", kBold), std::nullopt},
+      {"one letter", chars(U"A", kBold), std::nullopt},
+      {"ten words", chars(U"a b c d e f g h i j", kBold), "a b c d e f g h i j"},
+      {"eleven words", chars(U"a b c d e f g h i j k", kBold), std::nullopt},
+      {"three of five bold", chars(U"abc", kBold) + chars(U"de", kRoman), "abcde"},
+      {"half bold", chars(U"abc", kBold) + chars(U"def", kRoman), std::nullopt},
+      {"white space only", chars(U"   ", kBold), std::nullopt},
   };
   for (const auto& c : cases) EXPECT_EQ(pdf::bold_line(c.line), c.want) << c.what;
+}
+
+TEST(heading_signals_rules, BoldStarts) {
+  const TextCase cases[] = {
+      {"a bold head with its stop", chars(U"Cloning  of X.", kBold) + chars(U" A fragment", kRoman), "Cloning of X."},
+      {"a stop in the body type is taken in", chars(U"Enzyme assay", kBold) + chars(U". The", kRoman), "Enzyme assay."},
+      {"no stop ends the bold words", chars(U"Enzyme assay", kBold) + chars(U" in the", kRoman), std::nullopt},
+      {"a roman start", chars(U"The ", kRoman) + chars(U"Assay.", kBold) + chars(U" We", kRoman), std::nullopt},
+      {"nothing but digits after it", chars(U"Table 1.", kBold) + chars(U" 12", kRoman), std::nullopt},
+      {"a line in bold throughout", chars(U"Enzyme assay. The test", kBold), std::nullopt},
+      {"two characters", chars(U"A.", kBold) + chars(U" The", kRoman), std::nullopt},
+      {"thirteen words", chars(U"a b c d e f g h i j k l m.", kBold) + chars(U" The", kRoman), std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(pdf::bold_start(c.line), c.want) << c.what;
 }
 
 TEST(heading_signals_rules, LineFontsTakeTheDominantKey) {

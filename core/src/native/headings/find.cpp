@@ -34,6 +34,7 @@ constexpr size_t kMinRepeatKey = 4;
 // What the detector knows of the whole document before it reads a page.
 struct Document {
   EmphasisedKeys emphasised;
+  EmphasisedKeys bold_starts;  // the alnum keys of the bold heads of run-in lines
   std::unordered_map<std::string, std::vector<uint32_t>> pages_of_key;
   std::vector<std::string> running;  // ascending
   FigureLabels labels;
@@ -135,8 +136,32 @@ void report(const PageView& page, std::string_view what, std::string_view t) {
   if (debug()) diag::raw(fmt::format("  p{} {}, not a heading: {}", page.page, what, t));
 }
 
-// What the shape checks read: the head of a numbered line whose sentence runs in after it.
-std::string_view head_of(const LineSignals& s) { return s.num ? numbered_run_in(s.t).value_or(s.t) : s.t; }
+// What the shape checks read: the head of a line whose sentence runs in after it.
+std::string_view head_of(const LineSignals& s) {
+  if (!s.run_in.empty()) return s.run_in;
+  return s.num ? numbered_run_in(s.t).value_or(s.t) : s.t;
+}
+
+// The start of `t` that holds the first `n` characters of its alnum key.
+std::string_view key_prefix(std::string_view t, size_t n) {
+  size_t i = 0, counted = 0;
+  while (i < t.size() && counted < n)
+    if (util::is_alphanumeric(util::next_char(t, i))) ++counted;
+  return util::trim(t.substr(0, i));
+}
+
+// A run-in head's label keeps the stop that ends it.
+std::string run_in_label(std::string_view t, std::string_view head) {
+  size_t end = head.data() + head.size() - t.data();
+  if (end < t.size() && (t[end] == '.' || t[end] == '?' || t[end] == '!')) ++end;
+  return std::string(t.substr(0, end));
+}
+
+std::map<uint32_t, std::vector<std::string>> keys_of(const BoldLines& lines) {
+  std::map<uint32_t, std::vector<std::string>> out;
+  for (const auto& [page, text] : lines) out[page].push_back(text::alnum_key(text));
+  return out;
+}
 
 int strong_signals(const LineSignals& s) { return int{s.caps} + int{s.bold} + int{s.num} + int{s.imrad}; }
 
@@ -167,6 +192,8 @@ class Detector {
     s.key = text::alnum_key(s.t);
     s.words = util::word_count(s.t);
     s.bold = bold(page, i, s.key, emphasis_key(s.t));
+    s.run_in = bold_head(page.page, s.t, s.key);
+    s.bold = s.bold || !s.run_in.empty();
     s.caps = capitals(s.t);
     s.num = numbered(s.t);
     s.imrad = imrad_word(s.t);
@@ -187,6 +214,16 @@ class Detector {
       if (!same_line(k, key) && !same_line(k, bare)) return false;
       return k == key || k == bare || i == 0 || (k != prev && k != prev_bare);
     });
+  }
+
+  // The bold head the line starts with, when the rest of the line is in other type.
+  std::string_view bold_head(uint32_t page, std::string_view t, const std::string& key) const {
+    constexpr size_t kMinHead = 3;
+    auto starts = doc_.bold_starts.find(page);
+    if (starts == doc_.bold_starts.end()) return {};
+    for (const std::string& k : starts->second)
+      if (k.size() >= kMinHead && key.size() > k.size() && key.starts_with(k)) return key_prefix(t, k.size());
+    return {};
   }
 
   // Repeated lines, tables and statistics, sentences and banners.
@@ -221,9 +258,10 @@ class Detector {
       prose = prose || text::prose_words(page.lines[j].text);
     const int layout = int{centred} + int{gap_below > 1.2f * p} + int{spaced};
     const int strong = strong_signals(s);
+    const size_t head_words = s.run_in.empty() ? s.words : util::word_count(s.run_in);
     const bool wrapped = s.num && wrapped_number(page, i, s.bold, s.imrad, spaced);
     bool heading = s.starts_upper && prose &&
-                   ((strong >= 1 && short_line) || ((s.num || s.bold) && s.words <= kMaxWords) ||
+                   ((strong >= 1 && short_line) || ((s.num || s.bold) && head_words <= kMaxWords) ||
                     (short_line && layout >= 2 && s.words <= 10) || two_line);
     if (heading && wrapped) {
       trace::fire("headings.wrapped-number-not-heading");
@@ -279,7 +317,7 @@ class Detector {
 
   // The sentence goes on in lower case on the next line.
   bool runs_on(const PageView& page, size_t i, const LineSignals& s, bool two_line) const {
-    if (i + 1 >= page.lines.size() || two_line || s.imrad || s.num) return false;
+    if (i + 1 >= page.lines.size() || two_line || s.imrad || s.num || !s.run_in.empty()) return false;
     const std::string_view nt = util::trim(page.lines[i + 1].text);
     const char32_t c = first_char(nt);
     if (nt.empty() || !(util::is_lowercase(c) || c == '(')) return false;
@@ -333,16 +371,19 @@ class Detector {
     static const util::Regex references_head(
         R"((?i)^\s*(?:\d{1,2}[.)]?\s+)?(?:references?|reference\s+list|bibliography|literature\s+cited|works\s+cited)\s*:?\s*$)");
     const lines::Line& l = page.lines[i];
-    last_ = LastHeading{page.page, two_line ? i + 1 : i, s.caps, s.bold};
     Label label{std::string(s.t), l.x1 - l.x0, l.h};
     if (two_line) {
       trace::fire("headings.two-line-heading");
       label = two_line_label(page, i, s);
+    } else if (!s.run_in.empty()) {
+      trace::fire("headings.run-in-label");
+      label.text = run_in_label(s.t, s.run_in);
     } else if (s.num) {
       label = numbered_label(page, i, s);
     } else {
       label.text = unnumbered_label(label.text);
     }
+    last_ = LastHeading{page.page, i + label.lines - 1, s.caps, s.bold};
     references_seen_ = references_seen_ || references_head.test(label.text);
     types::Section sec;
     sec.label = soft_hyphen::heal_joined(label.text);
@@ -353,6 +394,7 @@ class Detector {
   }
 
   void read_line(const PageView& page, size_t i) {
+    if (last_ && last_->page == page.page && i <= last_->line) return;  // taken into the heading above
     const std::string_view t = util::trim(page.lines[i].text);
     if (list_group_label(page, i, t)) {
       trace::fire("headings.list-group-label");
@@ -360,7 +402,7 @@ class Detector {
     }
     const LineSignals s = signals_of(page, i);
     if (!abstract_seen_ && page.page <= 4 && s.key.size() >= 8 && abstract_mark(s.key, s.t)) mark_abstract(page.page);
-    const bool two_line =
+    const bool two_line = s.run_in.empty() &&
         two_line_candidate(page, i, s, doc_.labels.regions(), abstract_seen_ && page.page > abstract_page_);
     const std::string_view head = head_of(s);
     if (two_line ? excluded_shape(s.t)
@@ -394,13 +436,13 @@ std::optional<ReferenceStart> reference_start_of(const std::vector<bibliography:
 }
 
 std::vector<types::Section> find(const pages::Runs& pages, std::optional<ReferenceStart> reference_start,
-                                 const BoldLines& bold_lines, const LineFonts& line_fonts,
-                                 const std::vector<uint32_t>& artwork_pages) {
+                                 const pdf::HeadingSignals& signals) {
   std::vector<std::vector<lines::Line>> all;
   all.reserve(pages.size());
   for (const lines::PageRuns& p : pages)
     all.push_back(p.runs ? lines::lines_of_page(p.page, *p.runs) : std::vector<lines::Line>{});
-  Document doc{keys_by_page(bold_lines, line_fonts), {}, text::running_lines(all), FigureLabels(pages, artwork_pages)};
+  Document doc{keys_by_page(signals.bold_lines, signals.line_fonts), keys_of(signals.bold_starts), {},
+               text::running_lines(all), FigureLabels(pages, pdf::artwork_pages(signals.artwork))};
   for (size_t k = 0; k < pages.size(); ++k)
     for (const lines::Line& l : all[k]) {
       std::string key = text::alnum_key(l.text);

@@ -24,7 +24,6 @@ std::optional<ReferenceStart> reference_start_of(const std::vector<bibliography:
 
 // In page order and, within a page, reading order. HEADINGS_DEBUG reports the decisions.
 std::vector<types::Section> find(const pages::Runs& pages, std::optional<ReferenceStart> reference_start,
-                                 const BoldLines& bold_lines, const LineFonts& line_fonts,
-                                 const std::vector<uint32_t>& artwork_pages);
+                                 const pdf::HeadingSignals& signals);
 
 }  // namespace vantorel::native::headings

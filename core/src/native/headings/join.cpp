@@ -127,7 +127,7 @@ Label two_line_label(const PageView& page, size_t i, const LineSignals& s) {
   const lines::Line& l = page.lines[i];
   const lines::Line& next = page.lines[i + 1];
   return {std::string(s.t) + " " + std::string(util::trim(next.text)), std::fmax(l.x1 - l.x0, next.x1 - l.x0),
-          bottom_of(page, i, i + 1)};
+          bottom_of(page, i, i + 1), 2};
 }
 
 std::string unnumbered_label(std::string_view text) {
@@ -186,6 +186,7 @@ Label numbered_label(const PageView& page, size_t i, const LineSignals& s) {
       trace::fire("headings.run-in-label");
       out.text = soft_hyphen::heal_joined(std::string(s.t) + " " + std::string(r->str(nt, 1)));
       out.h = bottom_of(page, i, *next);
+      out.lines = 2;
       return out;
     }
     if (auto wrapped = wrapped_run_in(page, i, s.t)) {
@@ -193,6 +194,7 @@ Label numbered_label(const PageView& page, size_t i, const LineSignals& s) {
       out.text = std::move(wrapped->first);
       out.w = std::fmax(out.w, page.edges(l).right - l.x0);
       out.h = bottom_of(page, i, wrapped->second);
+      out.lines = wrapped->second - i + 1;
       return out;
     }
   }
@@ -201,6 +203,7 @@ Label numbered_label(const PageView& page, size_t i, const LineSignals& s) {
     const char* sep = util::trim_end(out.text).ends_with('/') ? "" : " ";
     out.text = soft_hyphen::heal_joined(out.text + sep + std::string(util::trim(page.lines[*next].text)));
     out.h = bottom_of(page, i, *next);
+    out.lines = 2;
   }
   return out;
 }

@@ -36,6 +36,7 @@ struct Label {
   std::string text;
   float w = 0;
   float h = 0;
+  size_t lines = 1;  // the lines it takes
 };
 
 // The two lines of a two-line candidate.

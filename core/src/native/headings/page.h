@@ -47,6 +47,7 @@ struct LineSignals {
   std::string key;     // its alnum key
   size_t words = 0;
   bool bold = false;  // set in bold or in a type that stands out
+  std::string_view run_in;  // the bold head of a line that runs on in body type, else empty
   bool caps = false;
   bool num = false;
   bool imrad = false;

@@ -145,8 +145,7 @@ std::vector<types::Section> fixture_headings(const std::string& name) {
   if (!images) return {};
   const pages::Runs runs = pages::runs_of(*images);
   const auto start = native::headings::reference_start_of(native::bibliography::from_pages(runs));
-  return native::headings::find(runs, start, signals.bold_lines, signals.line_fonts,
-                                pdf::artwork_pages(signals.artwork));
+  return native::headings::find(runs, start, signals);
 }
 
 TEST(HeadingsArticle, TwoColumnFixtureGivesTheSectionHeadings) {
@@ -173,6 +172,15 @@ TEST(HeadingsArticle, RunInAndWrappedHeadsOfATwoColumnArticle) {
                     "2.2. Determination of the Total Phenolic Content in Leaf Extracts.", "2.3. Statistical Analysis.",
                     "3. Results", "i) Growth of the Moulds on Stored Grain",
                     "Determination of Antimycotoxic Activity of Extracts in Liquid Cultures", "4. Discussion"}));
+}
+
+// Bold heads at the start of lines too long for a heading; a bold label ended by a colon is none.
+TEST(HeadingsArticle, BoldRunInHeadsOfLongLines) {
+  const Labels labels = labels_of(fixture_headings("headings-bold-run-in.pdf"));
+  for (const char* want : {"Results", "Cloning of the reductase.", "Expression in E. coli and purification of the enzyme.",
+                           "Methods", "Enzyme assay."})
+    EXPECT_NE(std::ranges::find(labels, want), labels.end()) << want;
+  EXPECT_FALSE(std::ranges::any_of(labels, [](const std::string& l) { return l.starts_with("Funding"); }));
 }
 
 // A table's column heads and a caption in heading type lie inside the table regions.

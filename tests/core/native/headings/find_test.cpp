@@ -136,6 +136,28 @@ TEST(HeadingsFind, SignalsVerdictAndRejections) {
   }
 }
 
+// A bold head that runs on into a long body line ("Cloning of the gene. A fragment…").
+TEST(HeadingsFind, RunInBoldHeads) {
+  const std::string line =
+      "Cloning of the gene. A fragment of 500 bp was amplified from the leaf tissue with degenerate primers";
+  PageBuilder b;
+  b.prose(3).line(line, kGap, 0.1f, 0.9f).line("and then cloned in the vector.", kSpacing, 0.1f, 0.5f).prose(4);
+  const test::TablePages pages{{1, b.rows()}};
+  struct Case {
+    const char* what;
+    native::headings::BoldLines starts;
+    std::vector<std::string> want;
+  } cases[] = {
+      {"the bold head is the label", {{1, "Cloning of the gene."}}, {"Cloning of the gene."}},
+      {"no bold start, no heading", {}, {}},
+      {"a bold start of another page", {{2, "Cloning of the gene."}}, {}},
+      {"a head of more than 12 words",
+       {{1, "Cloning of the gene. A fragment of 500 bp was amplified from the leaf"}},
+       {}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(labels_of(test::detect(pages, {}, std::nullopt, c.starts)), c.want) << c.what;
+}
+
 TEST(HeadingsFind, RecordsTheBoxOfTheLine) {
   PageBuilder b;
   b.prose(3).line("Sleep outcomes", kGap, 0.12f, 0.35f, 0.012f).prose(4);
@@ -154,7 +176,7 @@ TEST(HeadingsFind, RecordsTheBoxOfTheLine) {
 }
 
 TEST(HeadingsFind, NothingFromNoPagesOrEmptyPages) {
-  EXPECT_TRUE(native::headings::find({}, std::nullopt, {}, {}, {}).empty());
+  EXPECT_TRUE(native::headings::find({}, std::nullopt, {}).empty());
   test::TablePages pages{{1, {}}, {2, {{"17", 0.5f, 0.95f, 0.52f, 0.01f}}}};  // a page number only
   EXPECT_TRUE(test::detect(pages, {{1, "17"}}).empty());
 }

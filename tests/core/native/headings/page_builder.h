@@ -51,8 +51,12 @@ inline std::vector<std::string> labels_of(const std::vector<types::Section>& sec
 
 // The detector over hand-built pages, without line fonts or artwork.
 inline std::vector<types::Section> detect(const TablePages& pages, const native::headings::BoldLines& bold = {},
-                                          std::optional<native::headings::ReferenceStart> start = std::nullopt) {
-  return native::headings::find(pages.runs(), start, bold, {}, {});
+                                          std::optional<native::headings::ReferenceStart> start = std::nullopt,
+                                          const native::headings::BoldLines& bold_starts = {}) {
+  pdf::HeadingSignals signals;
+  signals.bold_lines = bold;
+  signals.bold_starts = bold_starts;
+  return native::headings::find(pages.runs(), start, signals);
 }
 
 }  // namespace vantorel::test

@@ -119,7 +119,7 @@ std::unique_ptr<Fixture> read_fixture(const std::string& name) {
   std::vector<native::bibliography::LinePlace> places;
   for (const auto& e : entries) places.insert(places.end(), e.line_places.begin(), e.line_places.end());
   const auto artwork = pdf::artwork_pages(signals.artwork);
-  f->headings = native::headings::find(f->runs, start, signals.bold_lines, signals.line_fonts, artwork);
+  f->headings = native::headings::find(f->runs, start, signals);
   f->x = native::text::extract_with(f->runs, f->texts, f->headings, start, places, artwork, std::nullopt);
   return f;
 }

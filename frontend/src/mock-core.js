@@ -278,7 +278,11 @@ export function createMockTransport({
     emit('status', { text: 'Rendering pages…' });
     const count = await streamPages();
     const pages = name.includes('long') ? { read: 60, total: 80 } : { read: count, total: count };
-    const docText = sleep(number('mockTextDelay', 0)).then(() => emit('doctext', { text: sampleDocText(flag('mockBigDoc')) }));
+    // holdText=1 keeps the text back until a test calls __vtReleaseText().
+    const textReady = flag('holdText')
+      ? new Promise((resolve) => { globalThis.__vtReleaseText = resolve; })
+      : sleep(number('mockTextDelay', 0));
+    const docText = textReady.then(() => emit('doctext', { text: sampleDocText(flag('mockBigDoc')) }));
     emit('stage', { id: 'structure' });
     emit('counts', sampleCounts({ pending: true, pages, authorsVerified }));
     emit('stage', { id: 'authors' });

@@ -94,10 +94,12 @@ test('the roads of a question, the verified answer, copy, delete and the history
 });
 
 test('a question sent before the text arrives goes out afterwards', async () => {
-  const page = await sampleOpen('&mockTextDelay=1500');
+  const page = await sampleOpen('&holdText=1');
   await page.keyboard.press('Control+7');
   await ask(page, 'How many tables?');
   await page.waitForFunction(() => document.querySelector('.chat-pending')?.textContent.includes('Preparing the manuscript text — your question will be sent in a moment…'));
+  await page.waitForFunction(() => typeof window.__vtReleaseText === 'function');
+  await page.evaluate(() => window.__vtReleaseText());
   await settled(page);
   await waitRows(page, 2);
   assert.deepEqual((await rows(page))[0], 'How many tables?');

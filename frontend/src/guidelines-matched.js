@@ -1748,6 +1748,1081 @@ const tripodAi = {
   ],
 };
 
+// --- The psychology reporting standards, the design and data overlays, and the simulation guides ---
+
+// A psychology or behavioural-science manuscript: the APA reporting standards are written for these.
+const PSYCHOLOGY_CUES = {
+  Field: ANYWHERE,
+  Patterns: ['\\bpsycholog\\w*', '\\bbehaviou?ral (?:science|research|task|experiment)s?\\b', '\\bundergraduates?\\b', '\\bAPA\\b', '\\bJARS\\b',
+    '\\b(?:cognitive|social|developmental|clinical) psycholog\\w*', '\\bself-report(?:ed)? (?:measures?|questionnaires?|scales?)\\b'],
+};
+
+// Reviews and syntheses report under their own guidelines.
+const REVIEW_TITLES = { Field: FRONT, Patterns: ['\\bsystematic review\\b', '\\bmeta-analys[ie]s\\b', '\\b(?:narrative|scoping|literature) review\\b'] };
+
+const JARS_QUANT_REFERENCE = {
+  primary: {
+    description: 'Appelbaum M, Cooper H, Kline RB, et al. Journal article reporting standards for quantitative research in psychology: the APA Publications and Communications Board task force report. Am Psychol 2018;73:3–25.',
+    url: 'https://doi.org/10.1037/amp0000191',
+  },
+};
+
+const JARS_QUAL_REFERENCE = {
+  primary: {
+    description: 'Levitt HM, Bamberg M, Creswell JW, et al. Journal article reporting standards for qualitative primary, qualitative meta-analytic, and mixed methods research in psychology: the APA Publications and Communications Board task force report. Am Psychol 2018;73:26–46.',
+    url: 'https://doi.org/10.1037/amp0000151',
+  },
+};
+
+const jarsQuant = {
+  id: 'jars-quant',
+  Name: 'JARS-Quant',
+  LongName: 'APA Journal Article Reporting Standards for quantitative research',
+  Description: 'The APA reporting standards for quantitative research in psychology: what the title page, abstract, introduction, method, results and discussion of any quantitative study need. The design modules (experimental, longitudinal, observational, replication, single-case) build on it.',
+  ManuscriptType: ['Original research'],
+  Keywords: ['APA', 'JARS', 'quantitative research', 'psychology', 'sample size', 'power analysis', 'measures'],
+  Scope: {
+    StudyTypes: ['Quantitative studies in psychology'],
+    Disciplines: ['Psychology', 'Behavioural sciences', 'Education'],
+    Coverage: 'The whole report of a quantitative study',
+    Focus: 'Participants, measures, design and analysis of quantitative psychological research',
+    ContrastWith: 'JARS-Qual, for qualitative research; the JARS design modules, for their own designs',
+  },
+  Matching: {
+    Version: '1.0.0',
+    Enabled: true,
+    Role: 'secondary',
+    Domains: ['Psychology', 'Behavioural sciences'],
+    Aliases: ['JARS-Quant', 'APA JARS quantitative standards'],
+    RequiredAny: [{
+      Field: ANYWHERE,
+      Patterns: ['\\bquantitative (?:stud(?:y|ies)|research|data|design|methods?|analys[ie]s)\\b', '\\bpower analys[ie]s\\b', '\\bG\\*Power\\b',
+        '\\bsample size (?:was )?(?:determined|calculated|justified|planned)\\b', '\\bpre-?regist(?:ered|ration)\\b',
+        '\\b(?:Cronbach[’\']?s )?alpha\\s*=\\s*\\.\\d', '\\binternal consistency\\b'],
+    }],
+    RequiredAll: [PSYCHOLOGY_CUES],
+    Negative: [REVIEW_TITLES, { Field: FRONT, Patterns: ['\\bqualitative (?:stud(?:y|ies)|research)\\b', '\\bmixed[- ]methods?\\b'] }],
+    StrongPositive: [{ Field: ANYWHERE, Patterns: ['\\bJARS(?:-Quant)?\\b', '\\bpower analys[ie]s\\b', '\\bpre-?regist(?:ered|ration)\\b', '\\bOpen Science Framework\\b'] }],
+    Explain: 'Quantitative psychology manuscripts that report participants, measures and analyses; designs with their own module add it.',
+    Axis: 'reporting_overlay',
+  },
+  references: JARS_QUANT_REFERENCE,
+  Checklist: [
+    section('Title page and abstract', [
+      ['1', 'Title', 'Does the title name the main variables and their relation, and the population studied?',
+        'The title is how the study is found and first judged.', 'Read the title.'],
+      ['2', 'Author note', 'Does the author note give funding, conflicts of interest, any registration and where data and materials are kept?',
+        'Readers weigh a study by who paid for it and whether its plan was fixed in advance.', 'Look at the title page or author note.'],
+      ['3', 'Abstract', 'Does the abstract state the problem, the participants, the method, the main findings with effect sizes, and the conclusions?',
+        'Most readers see only the abstract.', 'Read the abstract for each part.'],
+    ]),
+    section('Introduction', [
+      ['4', 'Problem and background', 'Is the problem stated with its theoretical or practical importance and the earlier work it builds on?',
+        'The question has to be placed in what is already known.', 'Read the introduction.'],
+      ['5', 'Hypotheses and aims', 'Are the hypotheses, aims or questions stated, with which were planned in advance and which are exploratory?',
+        'Planned and exploratory tests carry different weight.', 'Look at the end of the introduction.'],
+    ]),
+    section('Method', [
+      ['6', 'Participants', 'Are the inclusion and exclusion criteria and the main demographic characteristics of the participants given?',
+        'Readers need to know whom the findings describe.', 'Look for eligibility and a description of the sample.'],
+      ['7', 'Sampling', 'Are the sampling method, the setting and dates of recruitment, and any payment of participants described?',
+        'How people were recruited limits whom the results apply to.', 'Look for recruitment and sampling.'],
+      ['8', 'Sample size and power', 'Is the intended sample size given with how it was set (a power or precision analysis, or a stopping rule)?',
+        'Underpowered studies give unstable, inflated effects.', 'Look for a power analysis or a sample size rationale.'],
+      ['9', 'Measures', 'Is every measure and covariate defined, with the instruments used and their reliability and validity in this sample?',
+        'A finding is only as good as the measures behind it.', 'Look for the measures, with reliability coefficients.'],
+      ['10', 'Procedure', 'Are the data collection methods and the conditions or design described, including any masking of participants or researchers?',
+        'The procedure is what another team would repeat.', 'Look for the procedure and design.'],
+      ['11', 'Data diagnostics', 'Are the criteria for excluding data, the handling of missing data and outliers, and checks of distributions described?',
+        'Undisclosed exclusions and choices can change the result.', 'Look for exclusions, missing data and outliers.'],
+      ['12', 'Analytic strategy', 'Is the analytic strategy for each hypothesis described, with how error rates across several tests were controlled?',
+        'Readers must be able to match each test to the question it answers.', 'Look for the planned analyses.'],
+    ]),
+    section('Results', [
+      ['13', 'Participant flow', 'Are the numbers of participants at each stage given, with losses and their reasons (ideally in a flow diagram)?',
+        'Losses along the way can bias the sample analysed.', 'Look for the flow of participants.'],
+      ['14', 'Results of the analyses', 'Are descriptive results given for each group, and each inferential result with its effect size and interval estimate?',
+        'Effect sizes and their precision are the study’s answer.', 'Look at the main results and tables.'],
+      ['15', 'Ancillary analyses', 'Are other analyses reported, separated into planned and exploratory ones?',
+        'Readers need to tell what was planned from what was found by looking.', 'Look for secondary analyses.', true],
+    ]),
+    section('Discussion', [
+      ['16', 'Interpretation', 'Are the findings related to the hypotheses and earlier work, with alternative explanations considered?',
+        'Conclusions must follow from the findings.', 'Read the discussion.'],
+      ['17', 'Limitations and generalisability', 'Are the limitations discussed, including sources of bias, imprecision and how far the findings generalise?',
+        'Readers need to know how far to trust and extend the results.', 'Look for a limitations passage.'],
+    ]),
+  ],
+};
+
+const jarsRec = {
+  id: 'jars-rec',
+  Name: 'JARS-REC',
+  LongName: 'APA Journal Article Reporting Standards for race, ethnicity and culture',
+  Description: 'The APA reporting standards for research that involves race, ethnicity or culture: how groups are defined and described, who the researchers are, how participants were engaged, and how findings about groups are analysed, interpreted and generalised.',
+  ManuscriptType: ['Original research'],
+  Keywords: ['APA', 'JARS', 'race', 'ethnicity', 'culture', 'diversity', 'positionality'],
+  Scope: {
+    StudyTypes: ['Quantitative, qualitative and mixed methods studies'],
+    Disciplines: ['Psychology', 'Behavioural sciences', 'Social sciences'],
+    Coverage: 'Every part of the report where race, ethnicity and culture enter',
+    Focus: 'Definitions of groups, researcher perspective, and interpretation of group findings',
+    ContrastWith: 'JARS-Quant and JARS-Qual, which it is used alongside',
+  },
+  Matching: {
+    Version: '1.0.0',
+    Enabled: true,
+    Role: 'secondary',
+    Domains: ['Psychology', 'Social sciences'],
+    Aliases: ['JARS–REC', 'APA race, ethnicity, and culture reporting standards'],
+    RequiredAny: [{
+      Field: FRONT,
+      Patterns: ['\\brace and ethnicity\\b', '\\bracial(?:ly)?(?: and |/| or )ethnic\\w*', '\\bethnic (?:identity|minorit\\w+|groups?|differences)\\b',
+        '\\bracial (?:identity|discrimination|disparities|groups?)\\b', '\\bracism\\b', '\\bcultural (?:identity|background|groups?|values)\\b',
+        '\\bacculturat\\w+', '\\bBlack (?:and|or) (?:Latin[oax]\\w*|Hispanic|White) (?:adults|students|youth|participants)\\b'],
+    }],
+    RequiredAll: [PSYCHOLOGY_CUES],
+    Negative: [REVIEW_TITLES],
+    StrongPositive: [{ Field: ANYWHERE, Patterns: ['\\bJARS-REC\\b', '\\bpositionality\\b', '\\bracism\\b', '\\bself-identif(?:ied|y|ication)\\b', '\\bcommunity partners?\\b'] }],
+    Explain: 'Psychology manuscripts whose question concerns racial, ethnic or cultural groups, identity or discrimination.',
+    Axis: 'reporting_overlay',
+  },
+  references: {
+    primary: {
+      description: 'APA. Journal Article Reporting Standards for Race, Ethnicity, and Culture (JARS–REC), 2023.',
+      url: 'https://apastyle.apa.org/jars',
+    },
+  },
+  Checklist: [
+    section('Framing', [
+      ['R1', 'Groups named', 'Do the title and abstract name the racial, ethnic or cultural groups studied, in the terms the participants use?',
+        'Readers and indexes rely on these words to find and place the study.', 'Read the title and abstract.'],
+      ['R2', 'Rationale', 'Does the introduction explain why these groups are studied, without framing them by deficit or treating one group as the norm?',
+        'The framing shapes how differences are read.', 'Read the rationale in the introduction.'],
+    ]),
+    section('Method', [
+      ['R3', 'Definitions', 'Are race, ethnicity and culture defined, with how each participant’s group was determined (self-identification or otherwise) and the categories offered?',
+        'Categories decided by researchers or forms may not match how people see themselves.', 'Look for how group membership was recorded.'],
+      ['R4', 'Researcher perspective', 'Do the authors describe their own backgrounds and how these may have shaped the research?',
+        'Who asks the questions affects what is asked and how answers are read.', 'Look for a positionality or reflexivity statement.', true],
+      ['R5', 'Recruitment and engagement', 'Are recruitment and any involvement of the communities studied described, with barriers to taking part?',
+        'How a sample was built decides whose experience it reflects.', 'Look for recruitment and community involvement.'],
+      ['R6', 'Measures across groups', 'Are the measures shown to work in the groups studied (for example by measurement invariance or cultural adaptation)?',
+        'A measure that means different things in different groups gives false differences.', 'Look for validation of measures in these groups.'],
+    ]),
+    section('Results and discussion', [
+      ['R7', 'Group comparisons', 'Are comparisons between groups justified, with variation within groups reported and the context of differences (such as discrimination or access) considered?',
+        'Differences between groups are easily read as innate when their causes lie elsewhere.', 'Look at how group results are presented and explained.'],
+      ['R8', 'Generalisation', 'Are the limits of generalising to other groups or settings stated?',
+        'Findings in one group or place need not hold in another.', 'Look for the limitations.'],
+    ]),
+  ],
+};
+
+const jarsReplication = {
+  id: 'jars-replication',
+  Name: 'JARS-Replication',
+  LongName: 'APA Journal Article Reporting Standards for replication studies',
+  Description: 'The APA reporting standards for studies that repeat an earlier study: which kind of replication it is, the original study and how the new one differs from it, its power to detect the original effect, and how its results are compared with the original ones.',
+  ManuscriptType: ['Original research', 'Replication study'],
+  StudyType: ['Direct replication', 'Conceptual replication'],
+  Keywords: ['APA', 'JARS', 'replication', 'direct replication', 'conceptual replication', 'original study'],
+  Scope: {
+    StudyTypes: ['Replication studies'],
+    Disciplines: ['Psychology', 'Behavioural sciences'],
+    Coverage: 'What a replication adds to the quantitative standards',
+    Focus: 'The relation between the replication and the original study',
+    ContrastWith: 'JARS-Quant, for the report of any quantitative study',
+  },
+  Matching: {
+    Version: '1.0.0',
+    Enabled: true,
+    Role: 'secondary',
+    Domains: ['Psychology', 'Behavioural sciences'],
+    Aliases: ['JARS replication module'],
+    RequiredAny: [{
+      Field: ANYWHERE,
+      Patterns: ['\\b(?:direct|close|exact|conceptual|registered|independent) replications?\\b', '\\breplication (?:study|attempt|project|report)\\b',
+        '\\b(?:we|this study) (?:replicated|sought to replicate|attempted to replicate|tried to replicate)\\b', '\\bMany Labs\\b',
+        '\\ba replication of\\b'],
+    }],
+    RequiredAll: [PSYCHOLOGY_CUES],
+    Negative: [REVIEW_TITLES, { Field: ANYWHERE, Patterns: ['\\b(?:DNA|viral|virus) replication\\b', '\\breplication (?:cohort|sample|set) of\\b'] }],
+    StrongPositive: [{ Field: ANYWHERE, Patterns: ['\\boriginal (?:study|effect|authors|finding)s?\\b', '\\breplication\\b', '\\bRegistered Report\\b', '\\bsmall telescopes\\b'] }],
+    Explain: 'Psychology manuscripts that set out to repeat an earlier study and compare their results with it.',
+    Axis: 'reporting_overlay',
+  },
+  references: JARS_QUANT_REFERENCE,
+  Checklist: [
+    section('The replication', [
+      ['P1', 'Kind of replication', 'Does the manuscript say what kind of replication it is (direct or conceptual) and whether the team is independent of the original authors?',
+        'What a replication can show depends on how closely it follows the original.', 'Look in the introduction or method for the type of replication.'],
+      ['P2', 'Original study', 'Is the original study cited and its key result stated, with whether its materials, data or authors were consulted?',
+        'The replication is judged against what the original found and how.', 'Look for the original study and contact with its authors.'],
+    ]),
+    section('Method', [
+      ['P3', 'Differences from the original', 'Are the differences from the original in participants, setting, materials, procedure and analysis listed, with their likely effect?',
+        'Differences are the first explanation of any discrepancy.', 'Look for a comparison with the original method.'],
+      ['P4', 'Power', 'Is the sample size justified by its power to detect the original effect, or an effect of interest, with the effect size assumed?',
+        'An underpowered replication cannot tell failure from chance.', 'Look for a power analysis based on the original result.'],
+      ['P5', 'Criteria for success', 'Are the criteria for judging whether the original finding was replicated stated in advance?',
+        'Success judged after the fact can be made to fit any result.', 'Look for the planned comparison with the original.'],
+    ]),
+    section('Results and discussion', [
+      ['P6', 'Comparison of results', 'Are the new results compared with the original ones, effect size against effect size with their intervals?',
+        'The comparison, not the new p-value alone, answers the question.', 'Look for the comparison in the results.'],
+      ['P7', 'Interpretation', 'Does the discussion weigh what the replication says about the original finding, including how differences in method might explain discrepancies?',
+        'Readers need the authors’ account of what the two studies together show.', 'Read the discussion.'],
+    ]),
+  ],
+};
+
+const jarsSingleCase = {
+  id: 'jars-single-case',
+  Name: 'JARS-Single-Case',
+  LongName: 'APA Journal Article Reporting Standards for N-of-1 (single-case) experimental designs',
+  Description: 'The APA reporting standards for single-case experimental designs, in which one or a few participants are measured repeatedly across baseline and treatment phases: the design and its phases, the participants and setting, the measures and their agreement, the intervention and its fidelity, and how the data were analysed.',
+  ManuscriptType: ['Original research'],
+  StudyType: ['Single-case experimental design', 'Multiple-baseline design', 'Reversal design'],
+  Keywords: ['APA', 'JARS', 'single-case design', 'multiple baseline', 'reversal design', 'interobserver agreement', 'visual analysis'],
+  Scope: {
+    StudyTypes: ['Single-case experimental designs'],
+    Disciplines: ['Psychology', 'Behaviour analysis', 'Special education'],
+    Coverage: 'What a single-case experiment adds to the quantitative standards',
+    Focus: 'Phases, repeated measurement and analysis of single-case data',
+    ContrastWith: 'JARS-Quant, for group designs',
+  },
+  Matching: {
+    Version: '1.0.0',
+    Enabled: true,
+    Role: 'secondary',
+    Domains: ['Psychology', 'Behaviour analysis', 'Education'],
+    Aliases: ['JARS N-of-1 module'],
+    RequiredAny: [{
+      Field: ANYWHERE,
+      Patterns: ['\\bsingle[- ](?:case|subject) (?:experimental )?(?:designs?|research|stud(?:y|ies)|experiments?)\\b', '\\bmultiple[- ]baseline\\b',
+        '\\b(?:ABAB|A-B-A-B|reversal|withdrawal) designs?\\b', '\\balternating[- ]treatments? designs?\\b', '\\bchanging[- ]criterion designs?\\b'],
+    }],
+    Negative: [REVIEW_TITLES],
+    StrongPositive: [{
+      Field: ANYWHERE,
+      Patterns: ['\\binter-?observer agreement\\b', '\\bbaseline phase\\b', '\\bvisual analysis\\b', '\\btreatment phase\\b', '\\bprocedural fidelity\\b', '\\bTau-U\\b'],
+    }],
+    Explain: 'Experiments that measure one or a few participants repeatedly across baseline and intervention phases.',
+    Axis: 'reporting_overlay',
+  },
+  references: JARS_QUANT_REFERENCE,
+  Checklist: [
+    section('Design', [
+      ['N1', 'Design type', 'Is the design named (for example reversal, multiple baseline, alternating treatments or changing criterion)?',
+        'Each design controls threats to validity in its own way.', 'Look for the design in the method.'],
+      ['N2', 'Phases', 'Are the phases and their order described, with the rule for moving from one phase to the next?',
+        'Phase changes decided on sight of the data can create effects.', 'Look for the phase sequence and the decision rules.'],
+      ['N3', 'Randomisation', 'If phases, conditions or start points were randomised, is the method described?',
+        'Randomisation strengthens causal claims in single-case work.', 'Look for randomisation of the design.', true],
+    ]),
+    section('Participants and measures', [
+      ['N4', 'Participants and setting', 'Are the participants and the setting described in enough detail to judge to whom the findings apply?',
+        'With few participants, their characteristics carry much weight.', 'Look for a description of each participant.'],
+      ['N5', 'Target measures', 'Are the dependent variables defined, with how and how often they were measured?',
+        'Repeated measurement is the evidence of a single-case study.', 'Look for the measures and the measurement schedule.'],
+      ['N6', 'Agreement', 'Is interobserver agreement (or another reliability check) reported for each measure and phase?',
+        'Observed behaviour must be shown to be measured consistently.', 'Look for agreement figures.'],
+    ]),
+    section('Intervention', [
+      ['N7', 'Intervention', 'Is the intervention described in each phase in enough detail to repeat it?',
+        'An intervention that is not described cannot be tested again.', 'Look for what was done in each phase.'],
+      ['N8', 'Fidelity', 'Is it reported how faithfully the intervention was delivered?',
+        'An effect can be credited to an intervention only if it was given as planned.', 'Look for procedural fidelity.'],
+    ]),
+    section('Results', [
+      ['N9', 'Data shown', 'Are the data of every participant and every session or point shown, usually as graphs by phase?',
+        'Readers judge single-case results from the data themselves.', 'Look for graphs of each participant’s data.'],
+      ['N10', 'Analysis', 'Is the analysis described (visual analysis with its criteria, and any effect size or test)?',
+        'The criteria for seeing an effect must be stated.', 'Look for how the data were analysed.'],
+    ]),
+  ],
+};
+
+const legalData = {
+  id: 'legal-data',
+  Name: 'Legal Data',
+  LongName: 'Reporting empirical research built on legal data',
+  Description: 'A short checklist for empirical studies whose data are legal texts or records, such as court decisions, statutes or case files: where the material comes from and what it covers, how it was selected and coded, and whether others can obtain it.',
+  ManuscriptType: ['Original research'],
+  Keywords: ['empirical legal research', 'court decisions', 'case law', 'legislation', 'coding', 'legal data'],
+  Scope: {
+    StudyTypes: ['Empirical studies of legal texts and records'],
+    Disciplines: ['Law', 'Political science', 'Criminology'],
+    Coverage: 'The sources, selection, coding and availability of legal data',
+    Focus: 'Whether a study of legal material can be checked and repeated',
+    ContrastWith: 'DA-RT, the general openness standard of political science',
+  },
+  Matching: {
+    Version: '1.0.0',
+    Enabled: true,
+    Role: 'secondary',
+    Domains: ['Law', 'Political science'],
+    Aliases: ['Legal data reporting'],
+    RequiredAny: [{
+      Field: FRONT,
+      Patterns: ['\\bcourt (?:decisions?|rulings?|cases|judgments?|records|opinions?)\\b', '\\bcase law\\b', '\\b(?:judicial|legal) (?:decisions?|texts?|documents?|data(?:sets?)?|corp(?:us|ora)|opinions?)\\b',
+        '\\bsupreme courts?\\b', '\\bstatutes?\\b', '\\blegislati(?:on|ve texts?)\\b', '\\bempirical legal\\b', '\\bjudges\\b'],
+    }],
+    Negative: [REVIEW_TITLES],
+    StrongPositive: [{
+      Field: ANYWHERE,
+      Patterns: ['\\bcoding (?:scheme|protocol|manual)\\b', '\\binter-?coder (?:reliability|agreement)\\b', '\\bempirical legal (?:studies|research)\\b', '\\bjurisdictions?\\b', '\\bcase files?\\b'],
+    }],
+    Explain: 'Empirical studies whose data are court decisions, statutes or other legal records.',
+    Axis: 'discipline_overlay',
+  },
+  Checklist: [
+    section('Sources', [
+      ['L1', 'Source and coverage', 'Are the sources of the legal material named, with the jurisdictions, courts or bodies and the period they cover?',
+        'What a collection of legal texts can show depends on what it includes.', 'Look for where the decisions or texts come from and their range.'],
+      ['L2', 'Selection', 'Is it described how documents were selected from the source (all of them, a sample, a search), with what was left out and why?',
+        'Published or searchable decisions are rarely all decisions.', 'Look for the selection or search procedure.'],
+    ]),
+    section('Coding', [
+      ['L3', 'Coding scheme', 'Are the variables coded from the material defined, with the coding rules or codebook?',
+        'Readers must know what each coded value means to check it.', 'Look for the codebook or coding rules.'],
+      ['L4', 'Coding reliability', 'Is it reported who coded the material and how consistent the coding was (for example agreement between coders)?',
+        'Coding legal texts needs judgement, and judgement varies.', 'Look for intercoder agreement.'],
+    ]),
+    section('Access', [
+      ['L5', 'Availability', 'Does the manuscript say where the data set and code can be obtained, with any limits from licences, privacy or anonymisation?',
+        'A data set of legal material is only checkable if others can reach it.', 'Look for a data availability statement.'],
+    ]),
+  ],
+};
+
+const mdar = {
+  id: 'mdar',
+  Name: 'MDAR',
+  LongName: 'Materials Design Analysis Reporting framework',
+  Description: 'A minimum reporting framework for life-science research, shared by many journals: the materials used (antibodies, cell lines, organisms), the design of the experiments, how data were analysed, and which community reporting standards were followed.',
+  ManuscriptType: ['Original research'],
+  Keywords: ['life sciences', 'reproducibility', 'antibodies', 'cell lines', 'experimental design', 'data availability'],
+  Scope: {
+    StudyTypes: ['Laboratory and experimental life-science studies'],
+    Disciplines: ['Cell biology', 'Molecular biology', 'Biomedical research'],
+    Coverage: 'Materials, design, analysis and reporting',
+    Focus: 'The details other laboratories need to repeat the work',
+    ContrastWith: 'ARRIVE, for the full report of an animal experiment',
+  },
+  Matching: {
+    Version: '1.0.0',
+    Enabled: true,
+    Role: 'secondary',
+    Domains: ['Life sciences', 'Biomedical research'],
+    Aliases: ['MDAR checklist', 'MDAR framework'],
+    RequiredAny: [{
+      Field: ANYWHERE,
+      Patterns: ['\\bantibod(?:y|ies) (?:against|to|were|was|from)\\b', '\\bcell lines?\\b', '\\bwestern blot\\w*', '\\bplasmids?\\b', '\\bRRIDs?\\b',
+        '\\bsiRNAs?\\b', '\\bCRISPR\\b', '\\bimmunohistochemi\\w+', '\\bknock(?:out|down|-out|-down)\\b', '\\btransfect\\w+', '\\bprimers?\\b'],
+    }],
+    RequiredAll: [{
+      Field: ANYWHERE,
+      Patterns: ['\\bin vitro\\b', '\\bcultured\\b', '\\bculture medium\\b', '\\bqPCR\\b', '\\bRT-PCR\\b', '\\bflow cytometry\\b', '\\bconfocal\\b',
+        '\\bmice\\b', '\\bzebrafish\\b', '\\bDrosophila\\b', '\\bincubated\\b'],
+    }],
+    Negative: [REVIEW_TITLES, { Field: FRONT, Patterns: ['\\bqualitative\\b', '\\bsurvey\\b', '\\bcase report\\b'] }],
+    StrongPositive: [{ Field: ANYWHERE, Patterns: ['\\bMDAR\\b', '\\bRRIDs?\\b', '\\bmycoplasma\\b', '\\bauthenticat\\w+', '\\bcatalog(?:ue)? (?:number|no\\.?)\\b', '\\bbiological replicates?\\b'] }],
+    Explain: 'Laboratory life-science work with reagents, cell lines or organisms whose details others need to repeat it.',
+    Axis: 'reproducibility_overlay',
+  },
+  references: {
+    primary: {
+      description: 'Macleod M, Collings AM, Graf C, et al. The MDAR (Materials Design Analysis Reporting) Framework for transparent reporting in the life sciences. Proc Natl Acad Sci USA 2021;118:e2103238118.',
+      url: 'https://doi.org/10.1073/pnas.2103238118',
+    },
+  },
+  Checklist: [
+    section('Materials', [
+      ['M1', 'New materials', 'Does the manuscript say whether and how newly created materials (reagents, strains, constructs) can be obtained?',
+        'Other laboratories can repeat the work only with the same materials.', 'Look for a materials availability statement.'],
+      ['M2', 'Antibodies', 'Are antibodies identified by source, catalogue number or RRID, and dilution, with how they were validated?',
+        'Antibodies vary between suppliers and batches, and many bind more than their target.', 'Look for antibody details in the methods or a reagents table.'],
+      ['M3', 'Cell lines', 'Are cell lines identified by source, with when they were authenticated and tested for mycoplasma?',
+        'Misidentified and contaminated cell lines are a known source of false results.', 'Look for the cell line source, authentication and mycoplasma testing.'],
+      ['M4', 'Organisms', 'Are the laboratory animals, plants or microbes described by species, strain, sex, age and source?',
+        'Results can differ between strains, sexes and ages.', 'Look for the organisms used.'],
+      ['M5', 'Human participants and samples', 'Where human participants or samples were used, are their characteristics and the ethics approval and consent given?',
+        'Human material comes with duties and with traits that shape results.', 'Look for participant details and approvals.', true],
+      ['M6', 'Sequences', 'Are oligonucleotides, constructs and other sequences given or cited?',
+        'Sequences are needed to repeat molecular work exactly.', 'Look for primer or construct sequences.', true],
+    ]),
+    section('Design', [
+      ['M7', 'Protocols', 'Are the study and laboratory protocols available, with any pre-registration?',
+        'The protocol is the plan others can follow or check against.', 'Look for protocol deposits or registration.', true],
+      ['M8', 'Sample size', 'Is it said how the sample size was decided?', 'Experiments that are too small give unreliable results.', 'Look for a sample size rationale.'],
+      ['M9', 'Randomisation and blinding', 'Does the manuscript say whether samples or subjects were allocated at random and whether investigators were blinded?',
+        'Allocation and assessment that know the groups invite bias.', 'Look for randomisation and blinding.'],
+      ['M10', 'Inclusion and exclusion', 'Are the criteria for including and excluding data or samples stated, and were they set in advance?',
+        'Dropping data after seeing it can create effects.', 'Look for exclusion criteria.'],
+      ['M11', 'Replication', 'Are the numbers of independent biological replicates and of technical replicates stated for each experiment?',
+        'Technical repeats are not independent evidence.', 'Look in the figure legends and methods for n and what it counts.'],
+    ]),
+    section('Analysis', [
+      ['M12', 'Attrition', 'Are any samples, animals or data lost or excluded reported, with reasons?',
+        'Unreported losses can bias the result.', 'Look for exclusions in the results or legends.'],
+      ['M13', 'Methods of analysis', 'Is each statistical test named, with what n is and whether tests were one- or two-sided?',
+        'A test cannot be judged without knowing what it compared.', 'Look in the methods and legends.'],
+      ['M14', 'Data and code', 'Are the data deposited or available, with accession numbers, and is the analysis code available?',
+        'Shared data and code let others check and reuse the work.', 'Look for data and code availability statements.'],
+    ]),
+    section('Reporting', [
+      ['M15', 'Community standards', 'Does the manuscript follow and name the reporting standards of its field (for example ARRIVE for animal work)?',
+        'Field standards cover details a general framework cannot.', 'Look for named reporting guidelines.', true],
+    ]),
+  ],
+};
+
+const mera = {
+  id: 'mera',
+  Name: 'mERA',
+  LongName: 'mHealth Evidence Reporting and Assessment',
+  Description: 'The reporting checklist for health interventions delivered by mobile phones and other mobile devices: the technology and its platform, how the intervention was delivered and to whom, its usability, cost and data security, and what it would take to scale it up.',
+  ManuscriptType: ['Original research', 'Programme evaluation'],
+  Keywords: ['mHealth', 'mobile health', 'mobile phones', 'SMS', 'digital health', 'apps'],
+  Scope: {
+    StudyTypes: ['Evaluations of mobile health interventions'],
+    Disciplines: ['Digital health', 'Global health', 'Public health'],
+    Coverage: 'The intervention and its technology, alongside the study design’s own guideline',
+    Focus: 'What readers need to judge and repeat an mHealth intervention',
+    ContrastWith: 'CONSORT or STROBE, for the design of the study that evaluates it',
+  },
+  Matching: {
+    Version: '1.0.0',
+    Enabled: true,
+    Role: 'secondary',
+    Domains: ['Digital health', 'Global health'],
+    Aliases: ['mERA checklist'],
+    RequiredAny: [{
+      Field: FRONT,
+      Patterns: ['\\bmHealth\\b', '\\bmobile (?:health|phones?|apps?|applications?|devices?|technolog\\w+)\\b', '\\bsmartphones?\\b', '\\bSMS\\b',
+        '\\btext[- ]messag\\w+', '\\b(?:cell|mobile) phone\\b', '\\bapp-based\\b'],
+    }],
+    Negative: [REVIEW_TITLES, { Field: FRONT, Patterns: ['\\bprotocol\\b'] }],
+    StrongPositive: [{ Field: ANYWHERE, Patterns: ['\\bmERA\\b', '\\bmHealth\\b', '\\btext[- ]messag\\w+', '\\binteroperab\\w+', '\\busability\\b'] }],
+    Explain: 'Studies of health interventions delivered through mobile phones, text messages or apps.',
+    Axis: 'reporting_overlay',
+  },
+  references: {
+    primary: {
+      description: 'Agarwal S, LeFevre AE, Lee J, et al. Guidelines for reporting of health interventions using mobile phones: mobile health (mHealth) evidence reporting and assessment (mERA) checklist. BMJ 2016;352:i1174.',
+      url: 'https://doi.org/10.1136/bmj.i1174',
+    },
+  },
+  Checklist: [
+    section('The technology', [
+      ['1', 'Infrastructure', 'Is the infrastructure the intervention depends on described (for example network coverage and power in the setting)?',
+        'An intervention that works on one network may fail without it.', 'Look for the setting’s infrastructure.'],
+      ['2', 'Technology platform', 'Are the technology, software and devices used described, with enough detail to repeat them?',
+        'Readers need to know what was built and on what.', 'Look for the platform and devices.'],
+      ['3', 'Interoperability', 'Is it described how the intervention links with existing health information systems?',
+        'Systems that cannot connect often stay pilots.', 'Look for links to other systems.', true],
+      ['14', 'Data security', 'Are the measures taken to protect participants’ data described?',
+        'Health data on phones and networks can leak.', 'Look for privacy and security measures.'],
+    ]),
+    section('The intervention', [
+      ['4', 'Delivery', 'Is the way the intervention was delivered described, with its timing and frequency?',
+        'How and how often messages or tools reach people shapes their effect.', 'Look for the delivery schedule.'],
+      ['5', 'Content', 'Is the content of the intervention described, with how it was developed and adapted?',
+        'Content is what the intervention actually offers.', 'Look for the messages or features and their origin.'],
+      ['6', 'Usability testing', 'Was the intervention tested with its intended users before use, and is that reported?',
+        'A tool people cannot use will not work.', 'Look for usability or pre-testing.'],
+      ['7', 'User feedback', 'Are users’ views of the intervention reported?', 'Users’ experience explains uptake and drop-out.', 'Look for feedback or satisfaction.', true],
+      ['8', 'Access', 'Are barriers to access for participants (such as phone ownership, literacy or cost) described?',
+        'Who can use a mobile tool limits whom it helps.', 'Look for access and its barriers.'],
+      ['16', 'Fidelity', 'Is it reported how far the intervention was delivered as intended (for example messages sent and received)?',
+        'Technical failures can look like a lack of effect.', 'Look for delivery logs or fidelity measures.'],
+    ]),
+    section('Scale and context', [
+      ['9', 'Cost', 'Are the costs of the intervention assessed?', 'Cost decides whether it can be adopted.', 'Look for costs.', true],
+      ['10', 'Adoption inputs', 'Are the inputs needed to start the programme (training, promotion, partnerships) described?',
+        'Others need to know what it took to launch.', 'Look for programme start-up.', true],
+      ['11', 'Limits to scale', 'Are the limitations for delivering the intervention at scale discussed?',
+        'Pilots often meet problems only at scale.', 'Look in the discussion.'],
+      ['12', 'Context', 'Is it discussed how the intervention would need to be adapted to other settings?',
+        'What works in one place may need changes elsewhere.', 'Look for adaptability.'],
+      ['13', 'Replicability', 'Is enough detail given (or available, such as source code) to repeat the intervention?',
+        'Repeating it is the test of the finding.', 'Look for code, content or a manual.'],
+      ['15', 'National guidelines', 'Does the manuscript say whether the intervention’s content follows national or international guidelines?',
+        'Content must agree with accepted care.', 'Look for guideline compliance.'],
+    ]),
+  ],
+};
+
+const metabolomics = {
+  id: 'metabolomics',
+  Name: 'Clinical Metabolomics Computational Reproducibility Checklist',
+  LongName: 'Clinical Metabolomics Computational Reproducibility Checklist',
+  Description: 'A short checklist for the computational side of clinical metabolomics studies: whether the raw data and sample information are shared, how spectra were processed and with which software, how metabolites were identified, and whether the analysis code and environment are available to rerun it.',
+  ManuscriptType: ['Original research'],
+  Keywords: ['metabolomics', 'mass spectrometry', 'NMR', 'reproducibility', 'data sharing', 'code'],
+  Scope: {
+    StudyTypes: ['Clinical metabolomics studies'],
+    Disciplines: ['Metabolomics', 'Clinical chemistry', 'Bioinformatics'],
+    Coverage: 'Data, processing, identification and code',
+    Focus: 'Whether the computational results can be rerun from the shared material',
+    ContrastWith: 'STROBE or CONSORT, for the design of the clinical study',
+  },
+  Matching: {
+    Version: '1.0.0',
+    Enabled: true,
+    Role: 'secondary',
+    Domains: ['Metabolomics', 'Clinical research'],
+    Aliases: ['Metabolomics reproducibility checklist'],
+    RequiredAny: [{ Field: FRONT, Patterns: ['\\bmetabolom\\w+', '\\bmetabolic profil\\w+', '\\blipidom\\w+', '\\bmetabolite profil\\w+'] }],
+    RequiredAll: [{ Field: ANYWHERE, Patterns: ['\\bpatients?\\b', '\\bplasma\\b', '\\bserum\\b', '\\burine\\b', '\\bclinical\\b', '\\bcohort\\b', '\\bparticipants\\b'] }],
+    Negative: [REVIEW_TITLES],
+    StrongPositive: [{
+      Field: ANYWHERE,
+      Patterns: ['\\b(?:LC|GC|UPLC|UHPLC)-(?:MS|MS/MS)\\b', '\\bmass spectrometry\\b', '\\bNMR\\b', '\\bMetaboLights\\b', '\\bMetabolomics Workbench\\b', '\\bXCMS\\b', '\\bMetaboAnalyst\\b'],
+    }],
+    Explain: 'Metabolomics studies of patients or clinical samples whose computational analysis should be repeatable.',
+    Axis: 'reproducibility_overlay',
+  },
+  Checklist: [
+    section('Data', [
+      ['C1', 'Raw data', 'Are the raw instrument data deposited in a public repository, with an accession number?',
+        'Results can be rerun only from the raw data.', 'Look for a repository and accession number.'],
+      ['C2', 'Sample information', 'Is the information linking samples to participants, groups and run order shared alongside the data?',
+        'Without it the raw files cannot be analysed again.', 'Look for sample metadata.'],
+    ]),
+    section('Processing', [
+      ['C3', 'Software and parameters', 'Are the processing software, its version and the parameters used (peak picking, alignment) given?',
+        'Different settings give different feature tables.', 'Look in the methods for software and settings.'],
+      ['C4', 'Quality control and normalisation', 'Are quality-control samples, normalisation and batch correction described?',
+        'Drift and batch effects can masquerade as biology.', 'Look for QC samples and correction steps.'],
+      ['C5', 'Identification', 'Is the confidence of each metabolite identification stated, with the standards or libraries used?',
+        'Many reported metabolites are only putatively identified.', 'Look for identification levels.'],
+    ]),
+    section('Analysis code', [
+      ['C6', 'Code', 'Is the analysis code available, with where it is kept?',
+        'Code shows exactly what was done to the data.', 'Look for a code repository.'],
+      ['C7', 'Environment', 'Are the computing environment and package versions recorded (for example a container or lock file), with any random seeds?',
+        'The same code can give other results under other versions.', 'Look for environment details.', true],
+    ]),
+  ],
+};
+
+const mmars = {
+  id: 'mmars',
+  Name: 'MMARS',
+  LongName: 'Mixed Methods Article Reporting Standards',
+  Description: 'The APA reporting standards for mixed methods research, which combines qualitative and quantitative strands: the design and why it mixes methods, how each strand was carried out, and how their findings were brought together.',
+  ManuscriptType: ['Original research'],
+  StudyType: ['Mixed methods study'],
+  Keywords: ['APA', 'JARS', 'mixed methods', 'integration', 'convergent design', 'sequential design'],
+  Scope: {
+    StudyTypes: ['Mixed methods studies'],
+    Disciplines: ['Psychology', 'Health research', 'Education', 'Social sciences'],
+    Coverage: 'The design, the two strands and their integration',
+    Focus: 'How qualitative and quantitative findings are combined',
+    ContrastWith: 'JARS-Qual and JARS-Quant, for each strand alone',
+  },
+  Matching: {
+    Version: '1.0.0',
+    Enabled: true,
+    Role: 'secondary',
+    Domains: ['Psychology', 'Health research', 'Social sciences'],
+    Aliases: ['JARS mixed methods standards'],
+    RequiredAny: [{
+      Field: ANYWHERE,
+      Patterns: ['\\bmixed[- ]methods?\\b', '\\bmulti-?method (?:design|study)\\b', '\\bconvergent (?:parallel )?design\\b', '\\bexplanatory sequential\\b',
+        '\\bexploratory sequential\\b'],
+    }],
+    Negative: [REVIEW_TITLES],
+    StrongPositive: [{
+      Field: ANYWHERE,
+      Patterns: ['\\bMMARS\\b', '\\bintegrat(?:ion|ed|ing) (?:of )?(?:the )?(?:qualitative and quantitative|findings|data|strands)\\b', '\\bjoint displays?\\b', '\\bmeta-inferences?\\b', '\\bstrands?\\b'],
+    }],
+    Explain: 'Studies that combine a qualitative and a quantitative strand and integrate their findings.',
+    Axis: 'reporting_overlay',
+  },
+  references: JARS_QUAL_REFERENCE,
+  Checklist: [
+    section('Framing', [
+      ['X1', 'Design named', 'Do the title or abstract say that the study uses mixed methods and name its design?',
+        'Readers need to know at once that two kinds of evidence are combined.', 'Read the title and abstract.'],
+      ['X2', 'Rationale for mixing', 'Does the introduction explain why mixing methods suits the question, with the questions each strand answers?',
+        'Mixing needs a reason beyond collecting more data.', 'Look for the rationale and the questions.'],
+    ]),
+    section('Method', [
+      ['X3', 'Design', 'Is the mixed methods design described, with the order and weight of the strands (for example convergent or sequential)?',
+        'The design decides how the strands inform each other.', 'Look for the design and a diagram.'],
+      ['X4', 'Qualitative strand', 'Is the qualitative strand reported as a qualitative study would be (approach, participants, data collection, analysis)?',
+        'Each strand must stand on its own.', 'Look for the qualitative methods.'],
+      ['X5', 'Quantitative strand', 'Is the quantitative strand reported as a quantitative study would be (sample, measures, analysis)?',
+        'Each strand must stand on its own.', 'Look for the quantitative methods.'],
+      ['X6', 'Integration', 'Is it described where and how the strands were integrated (in sampling, data collection, analysis or interpretation)?',
+        'Integration is what makes a study mixed rather than two studies side by side.', 'Look for the integration procedure.'],
+      ['X7', 'Researcher perspective', 'Do the authors describe their perspectives and how they may have shaped the study?',
+        'Researchers shape the qualitative strand in particular.', 'Look for a reflexivity statement.', true],
+    ]),
+    section('Results and discussion', [
+      ['X8', 'Integrated findings', 'Are the findings of the strands brought together (for example in a joint display), with agreement and disagreement between them?',
+        'The combined findings are the study’s contribution.', 'Look for integrated results.'],
+      ['X9', 'Meta-inferences', 'Does the discussion draw conclusions from the combined findings and say what mixing added?',
+        'Readers need to see what neither strand alone could show.', 'Read the discussion.'],
+    ]),
+  ],
+};
+
+// A study built on a simulation or mechanistic model, as opposed to a regression "model".
+const SIMULATION_MODEL = '\\b(?:mathematical|computational|simulation|compartmental|transmission|dynamic|mechanistic|agent-based|individual-based) models?\\b';
+
+const modeling = {
+  id: 'modeling',
+  Name: 'Reporting Modelling Studies',
+  LongName: 'Reporting Modelling Studies',
+  Description: 'A short checklist of what any study built on a mathematical or computer simulation model needs to report: the model’s purpose and structure, its assumptions, its parameters and their sources, how it was calibrated and validated, how uncertain its outputs are, and where its code can be found.',
+  ManuscriptType: ['Original research', 'Modelling study'],
+  StudyType: ['Mathematical modelling study', 'Simulation study'],
+  Keywords: ['mathematical model', 'simulation', 'compartmental model', 'calibration', 'sensitivity analysis', 'scenarios'],
+  Scope: {
+    StudyTypes: ['Mathematical and simulation modelling studies'],
+    Disciplines: ['Epidemiology', 'Public health', 'Ecology', 'Engineering'],
+    Coverage: 'The model, its inputs, its evaluation and its code',
+    Focus: 'Whether a model’s results can be understood, judged and reproduced',
+    ContrastWith: 'ODD, the full protocol for agent-based models; STRESS, for operational simulation studies',
+  },
+  Matching: {
+    Version: '1.0.0',
+    Enabled: true,
+    Role: 'secondary',
+    Domains: ['Modelling', 'Epidemiology', 'Public health'],
+    Aliases: ['Modelling study reporting'],
+    RequiredAny: [{
+      Field: FRONT,
+      Patterns: [SIMULATION_MODEL, '\\bSEIR\\b', '\\bSIR model\\b', '\\bsimulat(?:ed|ion) (?:scenarios?|stud(?:y|ies)|experiments?)\\b', '\\bmodell?ing stud(?:y|ies)\\b',
+        '\\bmicrosimulation\\b'],
+    }],
+    Negative: [REVIEW_TITLES],
+    StrongPositive: [{
+      Field: ANYWHERE,
+      Patterns: ['\\bcalibrat(?:ed|ion)\\b', '\\bparameter (?:values|estimates|sources)\\b', '\\bscenarios?\\b', '\\buncertainty analys[ie]s\\b', '\\bmodel (?:structure|assumptions|code)\\b'],
+    }],
+    Explain: 'Studies whose results come from running a mathematical or simulation model, not from fitting a regression to data.',
+    Axis: 'reporting_overlay',
+    NotFor: 'Studies whose only model is a regression or prediction model fitted to data, and animal "models" of disease.',
+  },
+  Checklist: [
+    section('The model', [
+      ['1', 'Purpose', 'Is the question the model is meant to answer stated, with the outputs used to answer it?',
+        'A model is judged against the purpose it was built for.', 'Look for the model’s purpose in the introduction or methods.'],
+      ['2', 'Structure', 'Is the model’s structure described (its compartments, entities or equations), ideally with a diagram?',
+        'Readers cannot judge what they cannot see.', 'Look for a model diagram or equations.'],
+      ['3', 'Assumptions', 'Are the model’s main assumptions stated and justified?', 'Assumptions drive a model’s results.', 'Look for a list or discussion of assumptions.'],
+    ]),
+    section('Inputs', [
+      ['4', 'Parameters', 'Are all parameter values given with their sources (data, literature or assumption)?',
+        'Results are only as good as the values put in.', 'Look for a parameter table with sources.'],
+      ['5', 'Calibration', 'If the model was fitted to data, is the calibration method described with the data used?',
+        'How a model was fitted decides how far its outputs can be trusted.', 'Look for calibration.', true],
+    ]),
+    section('Evaluation', [
+      ['6', 'Validation', 'Is the model checked against data or other models not used to build it?',
+        'A model that reproduces only its own inputs has not been tested.', 'Look for validation.'],
+      ['7', 'Uncertainty', 'Are sensitivity or uncertainty analyses reported, showing how results change with the inputs and assumptions?',
+        'Outputs without their uncertainty look more certain than they are.', 'Look for sensitivity analyses and intervals.'],
+    ]),
+    section('Reproducibility', [
+      ['8', 'Code', 'Is the model code available, with the software and version used?',
+        'Only the code fully defines the model.', 'Look for a code repository.'],
+    ]),
+  ],
+};
+
+const observationalCausalityUrology = {
+  id: 'observational-causality-urology',
+  Name: 'Observational-Urology only',
+  LongName: 'Reporting observational research in urology with clear reference to causality',
+  Description: 'Guidance of urology journal editors for observational research in urology: say whether the aim is causal, prediction or description; choose confounders and analyses to fit that aim; and word the conclusions to match what the design can support.',
+  ManuscriptType: ['Original research'],
+  StudyType: ['Cohort study', 'Case-control study', 'Registry study'],
+  Keywords: ['urology', 'observational research', 'causality', 'confounding', 'causal language'],
+  Scope: {
+    StudyTypes: ['Observational studies in urology'],
+    Disciplines: ['Urology'],
+    Coverage: 'The study’s aim, its handling of confounding and its wording',
+    Focus: 'Clear reference to causality in observational urology research',
+    ContrastWith: 'STROBE, the general guideline for observational studies',
+  },
+  Matching: {
+    Version: '1.0.0',
+    Enabled: true,
+    Role: 'secondary',
+    Domains: ['Urology'],
+    Aliases: ['European Urology observational research guidelines'],
+    RequiredAny: [{
+      Field: ANYWHERE,
+      Patterns: ['\\b(?:retrospective|prospective|population-based) (?:cohort|stud(?:y|ies)|analys[ie]s|review)\\b', '\\bobservational\\b', '\\bcase-control\\b',
+        '\\bregistry\\b', '\\bpropensity[- ]score\\w*', '\\bnational (?:cancer )?database\\b'],
+    }],
+    Negative: [REVIEW_TITLES, { Field: FRONT, Patterns: ['\\brandomi[sz]ed\\b'] }],
+    StrongPositive: [{
+      Field: ANYWHERE,
+      Patterns: ['\\b(?:prostate|bladder|kidney|urinary|urologic\\w*|nephrectomy|prostatectomy)\\b', '\\bconfound\\w*', '\\bcausal\\w*', '\\bpropensity\\b'],
+    }],
+    Explain: 'Observational urology research, where the aim (causal or not) must be stated and the wording must fit it.',
+    Axis: 'discipline_overlay',
+  },
+  references: {
+    primary: {
+      description: 'European Urology editors’ guidelines for reporting observational research in urology, on clear reference to causality (2023).',
+      url: 'https://www.europeanurology.com/',
+    },
+  },
+  Checklist: [
+    section('Aim', [
+      ['U1', 'Causal aim stated', 'Does the manuscript say plainly whether it aims to estimate a causal effect, to predict, or to describe?',
+        'The aim decides which analysis is right and what the results can mean.', 'Read the aims in the introduction and the abstract.'],
+    ]),
+    section('Methods', [
+      ['U2', 'Confounders chosen on causal grounds', 'For a causal aim, are the confounders chosen from knowledge of what causes both exposure and outcome (for example with a causal diagram), not by significance tests?',
+        'Adjusting for the wrong variables can add bias rather than remove it.', 'Look for how adjustment variables were chosen.'],
+      ['U3', 'No adjustment for consequences', 'Does the analysis avoid adjusting for variables that lie on the path from exposure to outcome or are caused by it?',
+        'Adjusting for a mediator hides part of the effect.', 'Compare the adjustment set with the timeline of exposure and outcome.'],
+      ['U4', 'Time and selection', 'Are biases from the way patients enter the study or from how follow-up time is counted (such as immortal time) addressed?',
+        'These biases are common in registry and surgical series.', 'Look for the start of follow-up and selection.'],
+    ]),
+    section('Reporting and interpretation', [
+      ['U5', 'Wording fits the aim', 'Is causal language used only where the aim is causal, and are causal conclusions not hidden behind words such as “associated with”?',
+        'Readers act on the causal message whatever words are used.', 'Compare the conclusions with the stated aim.'],
+      ['U6', 'Covariates not interpreted', 'Does the manuscript avoid giving causal meaning to the coefficients of adjustment variables?',
+        'Those coefficients are not adjusted for their own confounders.', 'Look at how model tables are discussed.'],
+      ['U7', 'Residual confounding', 'Are unmeasured confounding and its possible size discussed?',
+        'Observational estimates can always be confounded by what was not measured.', 'Look in the limitations.'],
+    ]),
+  ],
+};
+
+const odd = {
+  id: 'odd',
+  Name: 'ODD',
+  LongName: 'Overview, Design concepts and Details protocol',
+  Description: 'The standard protocol for describing agent-based and individual-based simulation models: an overview of the model’s purpose, entities and schedule, the design concepts behind it, and the details needed to rebuild it.',
+  ManuscriptType: ['Original research', 'Model description'],
+  StudyType: ['Agent-based model', 'Individual-based model'],
+  Keywords: ['agent-based model', 'individual-based model', 'simulation', 'model description', 'emergence', 'scheduling'],
+  Scope: {
+    StudyTypes: ['Agent-based and individual-based simulation models'],
+    Disciplines: ['Ecology', 'Social simulation', 'Epidemiology', 'Economics'],
+    Coverage: 'The complete description of the model',
+    Focus: 'Describing a simulation model so that others can understand and rebuild it',
+    ContrastWith: 'STRESS, for reporting the simulation study run with a model',
+  },
+  Matching: {
+    Version: '1.0.0',
+    Enabled: true,
+    Role: 'secondary',
+    Domains: ['Ecology', 'Social simulation', 'Modelling'],
+    Aliases: ['ODD protocol', 'ODD+D'],
+    RequiredAny: [{
+      Field: ANYWHERE,
+      Patterns: ['\\bagent-based (?:models?|modell?ing|simulations?)\\b', '\\bindividual-based (?:models?|modell?ing|simulations?)\\b',
+        '\\bmulti-agent (?:models?|simulations?)\\b', '\\bNetLogo\\b', '\\bRepast\\b', '\\bMESA framework\\b'],
+    }],
+    Negative: [REVIEW_TITLES],
+    StrongPositive: [{
+      Field: ANYWHERE,
+      Patterns: ['\\bODD (?:protocol|\\+ ?D)\\b', '\\bOverview, Design concepts', '\\bemergen(?:ce|t)\\b', '\\bschedul(?:e|ed|ing)\\b', '\\bstate variables\\b', '\\bsubmodels?\\b'],
+    }],
+    Explain: 'Manuscripts that present or use an agent-based or individual-based simulation model.',
+    Axis: 'reporting_overlay',
+  },
+  references: {
+    primary: {
+      description: 'Grimm V, Railsback SF, Vincenot CE, et al. The ODD protocol for describing agent-based and other simulation models: a second update to improve clarity, replication, and structural realism. J Artif Soc Soc Simul 2020;23(2):7.',
+      url: 'https://doi.org/10.18564/jasss.4259',
+    },
+  },
+  Checklist: [
+    section('Overview', [
+      ['1', 'Purpose and patterns', 'Is the model’s purpose stated, with the patterns it is meant to reproduce or explain?',
+        'The purpose decides what the model includes and how it is judged.', 'Look for the purpose at the start of the model description.'],
+      ['2', 'Entities, state variables and scales', 'Are the kinds of entities (agents, patches, environment), their state variables and the model’s spatial and time scales described?',
+        'These are what the model is made of.', 'Look for a list of entities and variables.'],
+      ['3', 'Process overview and scheduling', 'Are the processes and the order in which they run in each time step described?',
+        'Order of execution changes results.', 'Look for the schedule.'],
+    ]),
+    section('Design concepts', [
+      ['4a', 'Basic principles', 'Are the theories or hypotheses underlying the model described?', 'They link the model to its field.', 'Look for the basic principles.'],
+      ['4b', 'Emergence', 'Is it said which results emerge from agents’ behaviour and which are imposed?', 'Emergence is what agent-based models are for.', 'Look for emergent outputs.'],
+      ['4c', 'Adaptation and objectives', 'Are the agents’ adaptive behaviours and the objectives they pursue described?', 'These drive agents’ decisions.', 'Look for decision rules.'],
+      ['4d', 'Learning and prediction', 'Is it described whether agents learn or predict, and how?', 'Learning changes behaviour over time.', 'Look for learning or prediction.', true],
+      ['4e', 'Sensing and interaction', 'Is it described what agents perceive and how they interact with each other and their environment?', 'Interaction is how patterns form.', 'Look for sensing and interactions.'],
+      ['4f', 'Stochasticity', 'Is it said where randomness enters the model and why?', 'Randomness affects variability and replication.', 'Look for stochastic elements.'],
+      ['4g', 'Collectives', 'Are any groups or collectives of agents described?', 'Collectives can have behaviour of their own.', 'Look for groups.', true],
+      ['4h', 'Observation', 'Is it described which outputs are recorded and how?', 'What is observed decides what can be concluded.', 'Look for model outputs.'],
+    ]),
+    section('Details', [
+      ['5', 'Initialisation', 'Is the initial state of the model described, with whether it varies between runs?', 'Starting conditions shape results.', 'Look for initial values.'],
+      ['6', 'Input data', 'Are external data that drive the model over time described, with their sources?', 'Inputs must be available to rerun the model.', 'Look for input data.', true],
+      ['7', 'Submodels', 'Is each process of the overview described in full, with its equations, rules and parameter values?',
+        'The submodels are what someone rebuilding the model needs.', 'Look for submodel descriptions and a parameter table.'],
+    ]),
+  ],
+};
+
+const qmars = {
+  id: 'qmars',
+  Name: 'QMARS',
+  LongName: 'Qualitative Meta-Analysis Article Reporting Standards',
+  Description: 'The APA reporting standards for qualitative meta-analyses, which synthesise the findings of qualitative primary studies: the approach to synthesis, how studies were found and chosen, how their quality and context were weighed, and how the findings were combined.',
+  ManuscriptType: ['Qualitative evidence synthesis'],
+  StudyType: ['Qualitative meta-analysis', 'Meta-synthesis', 'Meta-ethnography'],
+  Keywords: ['APA', 'JARS', 'qualitative meta-analysis', 'meta-synthesis', 'meta-ethnography', 'qualitative evidence synthesis'],
+  Scope: {
+    StudyTypes: ['Syntheses of qualitative studies'],
+    Disciplines: ['Psychology', 'Health research', 'Social sciences'],
+    Coverage: 'The whole report of a qualitative meta-analysis',
+    Focus: 'Search, selection, appraisal and synthesis of qualitative studies',
+    ContrastWith: 'PRISMA, for systematic reviews of quantitative studies',
+  },
+  Matching: {
+    Version: '1.0.0',
+    Enabled: true,
+    Role: 'secondary',
+    Domains: ['Psychology', 'Health research'],
+    Aliases: ['JARS qualitative meta-analysis standards'],
+    RequiredAny: [{
+      Field: FRONT,
+      Patterns: ['\\bmeta-synthes[ie]s\\b', '\\bqualitative (?:meta-analys[ie]s|meta-synthes[ie]s|evidence synthes[ie]s|systematic reviews?|synthes[ie]s)\\b',
+        '\\bmeta-ethnograph\\w*', '\\bthematic synthesis\\b', '\\bmeta-aggregation\\b', '\\bsystematic review of qualitative\\b'],
+    }],
+    StrongPositive: [{
+      Field: ANYWHERE,
+      Patterns: ['\\bQMARS\\b', '\\bprimary (?:qualitative )?studies\\b', '\\bmethodological integrity\\b', '\\bCASP\\b', '\\bthird-order (?:constructs|interpretations)\\b'],
+    }],
+    Explain: 'Reviews that synthesise the findings of qualitative studies.',
+    Axis: 'reporting_overlay',
+  },
+  references: JARS_QUAL_REFERENCE,
+  Checklist: [
+    section('Framing', [
+      ['Q1', 'Synthesis named', 'Do the title and abstract say that the work is a qualitative meta-analysis (or name its approach) and summarise its question, studies and findings?',
+        'Readers and indexes need to tell it from a quantitative review.', 'Read the title and abstract.'],
+      ['Q2', 'Question and rationale', 'Does the introduction state the question and why a synthesis of qualitative studies suits it?',
+        'The question decides which studies belong.', 'Read the introduction.'],
+    ]),
+    section('Method', [
+      ['Q3', 'Approach', 'Is the approach to synthesis named and its choice explained (for example meta-ethnography or thematic synthesis)?',
+        'Approaches differ in how findings are combined.', 'Look for the synthesis approach.'],
+      ['Q4', 'Researcher perspective', 'Do the authors describe their perspectives and how these may have shaped the synthesis?',
+        'The synthesis is an interpretation by its authors.', 'Look for a reflexivity statement.', true],
+      ['Q5', 'Search and selection', 'Are the search strategy, the sources and the criteria for including primary studies described?',
+        'A synthesis is only as complete as its search.', 'Look for the search and inclusion criteria.'],
+      ['Q6', 'Study characteristics', 'Are the included primary studies described (their approach, participants, settings)?',
+        'Findings must be read against the studies they come from.', 'Look for a table of included studies.'],
+      ['Q7', 'Appraisal', 'Is it described how the methodological integrity or quality of the primary studies was assessed and used?',
+        'Weak studies can distort a synthesis.', 'Look for quality appraisal.'],
+      ['Q8', 'Analysis', 'Is the process of combining findings described, with who did it and how disagreements were resolved?',
+        'Readers must be able to follow how findings were combined.', 'Look for the analysis steps.'],
+    ]),
+    section('Results and discussion', [
+      ['Q9', 'Findings linked to studies', 'Are the synthesised findings presented with links to the primary studies that support them?',
+        'Links show that each finding rests on the studies.', 'Look for findings with their supporting studies.'],
+      ['Q10', 'Limits and contexts', 'Does the discussion consider how the contexts and limits of the primary studies bear on the findings?',
+        'Syntheses inherit their studies’ limits.', 'Read the limitations.'],
+    ]),
+  ],
+};
+
+const streams = {
+  id: 'streams',
+  Name: 'STREAMS',
+  LongName: 'Standards for Technical Reporting in Environmental and host-Associated Microbiome Studies',
+  Description: 'Reporting standards for microbiome studies of environmental and host-associated samples: where and how samples were taken and stored, how DNA or RNA was extracted and sequenced with which controls, how sequences were processed, and where the data are deposited.',
+  ManuscriptType: ['Original research'],
+  Keywords: ['microbiome', 'metagenomics', '16S rRNA', 'amplicon sequencing', 'sample metadata', 'bioinformatics'],
+  Scope: {
+    StudyTypes: ['Microbiome and metagenomic studies'],
+    Disciplines: ['Microbiology', 'Microbial ecology', 'Environmental science'],
+    Coverage: 'Sampling, laboratory methods, sequencing, bioinformatics and data deposition',
+    Focus: 'The technical details that decide whether microbiome results can be compared and repeated',
+    ContrastWith: 'MDAR, the general life-science reporting framework',
+  },
+  Matching: {
+    Version: '1.0.0',
+    Enabled: true,
+    Role: 'secondary',
+    Domains: ['Microbiology', 'Environmental science'],
+    Aliases: ['STREAMS guidelines'],
+    RequiredAny: [{
+      Field: FRONT,
+      Patterns: ['\\bmicrobiom\\w+', '\\bmicrobiota\\b', '\\bmetagenom\\w+', '\\bmetatranscriptom\\w+', '\\b16S rRNA\\b', '\\bamplicon sequencing\\b',
+        '\\bmicrobial communit(?:y|ies)\\b'],
+    }],
+    Negative: [REVIEW_TITLES],
+    StrongPositive: [{
+      Field: ANYWHERE,
+      Patterns: ['\\bSTREAMS\\b', '\\bDADA2\\b', '\\bQIIME\\s?2?\\b', '\\bASVs?\\b', '\\bOTUs?\\b', '\\bnegative controls?\\b', '\\b(?:SRA|ENA) (?:accession|under)\\b', '\\bextraction kit\\b'],
+    }],
+    Explain: 'Sequencing studies of microbial communities in environments or hosts.',
+    Axis: 'reproducibility_overlay',
+  },
+  Checklist: [
+    section('Samples', [
+      ['S1', 'Sample context', 'Are the environment or host of each sample described, with its location, time and other metadata?',
+        'Microbial communities change with place, time and host.', 'Look for sample metadata.'],
+      ['S2', 'Sampling and storage', 'Are the sampling method, preservation and storage (temperature and time) described?',
+        'Handling changes which microbes are detected.', 'Look for how samples were collected and kept.'],
+    ]),
+    section('Laboratory methods', [
+      ['S3', 'Extraction', 'Are the extraction method and kit described?', 'Extraction methods differ in which organisms they recover.', 'Look for the extraction protocol.'],
+      ['S4', 'Sequencing', 'Are the sequencing platform, the target region and primers (for amplicon studies) and the read depth given?',
+        'These decide what can be detected and compared.', 'Look for sequencing details.'],
+      ['S5', 'Controls', 'Were negative (blank) and positive (mock community) controls processed and reported?',
+        'Contamination matters most in samples with little biomass.', 'Look for controls and their results.'],
+    ]),
+    section('Analysis and data', [
+      ['S6', 'Bioinformatics', 'Are the processing pipeline, software versions, parameters and reference databases given?',
+        'Different pipelines give different community profiles.', 'Look for the bioinformatic methods.'],
+      ['S7', 'Data deposition', 'Are the raw sequences and metadata deposited in a public archive, with accession numbers?',
+        'Shared data let others reanalyse and compare.', 'Look for accession numbers.'],
+    ]),
+  ],
+};
+
+const stress = {
+  id: 'stress',
+  Name: 'STRESS',
+  LongName: 'Strengthening the Reporting of Empirical Simulation Studies',
+  Description: 'The reporting guidelines for simulation studies in operational research and health services, with versions for discrete-event simulation, agent-based simulation and system dynamics: the study’s objectives, the model’s logic, its data, how experiments were run, how it was implemented, and access to the code.',
+  ManuscriptType: ['Original research', 'Simulation study'],
+  StudyType: ['Discrete-event simulation', 'Agent-based simulation', 'System dynamics'],
+  Keywords: ['simulation', 'discrete-event simulation', 'system dynamics', 'agent-based simulation', 'operational research', 'replications'],
+  Scope: {
+    StudyTypes: ['Discrete-event, agent-based and system dynamics simulation studies'],
+    Disciplines: ['Operational research', 'Health services research', 'Management science'],
+    Coverage: 'The whole report of a simulation study',
+    Focus: 'What others need to understand and repeat a simulation study',
+    ContrastWith: 'ODD, which describes an agent-based model in full',
+  },
+  Matching: {
+    Version: '1.0.0',
+    Enabled: true,
+    Role: 'secondary',
+    Domains: ['Operational research', 'Health services research'],
+    Aliases: ['STRESS-DES', 'STRESS-ABS', 'STRESS-SD'],
+    RequiredAny: [{
+      Field: ANYWHERE,
+      Patterns: ['\\bdiscrete[- ]event simulations?\\b', '\\bsystem dynamics (?:models?|simulations?)\\b', '\\bagent-based simulations?\\b',
+        '\\b(?:Simul8|AnyLogic|SimPy|Arena simulation)\\b', '\\bwarm-up period\\b'],
+    }],
+    Negative: [REVIEW_TITLES],
+    StrongPositive: [{
+      Field: ANYWHERE,
+      Patterns: ['\\bSTRESS-(?:DES|ABS|SD)\\b', '\\bwarm-up\\b', '\\breplications\\b', '\\bqueu(?:e|es|ing)\\b', '\\brun length\\b', '\\bwaiting times?\\b', '\\bcapacity\\b'],
+    }],
+    Explain: 'Studies that experiment with a discrete-event, agent-based or system dynamics simulation of a system.',
+    Axis: 'reporting_overlay',
+  },
+  references: {
+    primary: {
+      description: 'Monks T, Currie CSM, Onggo BS, Robinson S, Kunc M, Taylor SJE. Strengthening the reporting of empirical simulation studies: introducing the STRESS guidelines. J Simul 2019;13:55–67.',
+      url: 'https://doi.org/10.1080/17477778.2018.1442155',
+    },
+  },
+  Checklist: [
+    section('Objectives', [
+      ['1.1', 'Purpose of the model', 'Is the purpose of the model and the problem it addresses explained?', 'The purpose frames every later choice.', 'Look for the purpose.'],
+      ['1.2', 'Model outputs', 'Are the outputs used to answer the question defined?', 'Readers need to know what was measured.', 'Look for the performance measures.'],
+      ['1.3', 'Experimentation aims', 'Are the scenarios or experiments and what they aim to show described?', 'Experiments are what a simulation study reports.', 'Look for the scenarios.'],
+    ]),
+    section('Logic', [
+      ['2.1', 'Base model overview', 'Is there an overview of the model, ideally a diagram of its flow or structure?', 'A diagram shows the model at a glance.', 'Look for a process or stock-and-flow diagram.'],
+      ['2.2', 'Base model logic', 'Is the logic of the base model described in enough detail to rebuild it?', 'Logic is what the software carries out.', 'Look for the model logic.'],
+      ['2.3', 'Scenario logic', 'Are the changes made for each scenario described?', 'Scenarios must be repeatable too.', 'Look for how scenarios differ.'],
+      ['2.4', 'Components', 'Are the model’s components (entities, activities, resources, queues, or agents, or stocks and flows) listed?', 'Components are the model’s parts.', 'Look for a list of components.'],
+    ]),
+    section('Data', [
+      ['3.1', 'Data sources', 'Are the sources of the data used to build the model given?', 'Readers need to judge the data behind it.', 'Look for data sources.'],
+      ['3.2', 'Input parameters', 'Are all input parameters given with their distributions or values?', 'Inputs drive outputs.', 'Look for a parameter table.'],
+      ['3.3', 'Assumptions', 'Are the simplifications and assumptions of the model stated?', 'Assumptions limit what results mean.', 'Look for assumptions.'],
+    ]),
+    section('Experimentation', [
+      ['4.1', 'Initialisation', 'Is it described how the model was initialised, including any warm-up period?', 'Start-up bias distorts results.', 'Look for warm-up or initial conditions.'],
+      ['4.2', 'Run length and replications', 'Are the run length and the number of replications given, with how they were chosen?', 'Too few runs give imprecise results.', 'Look for run length and replications.'],
+    ]),
+    section('Implementation', [
+      ['5.1', 'Software', 'Are the software or programming language and its version named?', 'Results can depend on the software.', 'Look for the software.'],
+      ['5.2', 'Random sampling', 'Is it described how random numbers and streams were used?', 'Random number handling affects comparisons.', 'Look for random number streams or seeds.', true],
+      ['5.3', 'Model execution', 'Is the execution of the model (for example event scheduling or time step) described?', 'Execution details change results.', 'Look for the scheduling approach.', true],
+    ]),
+    section('Code access', [
+      ['6.1', 'Code access', 'Is it said where the model code or file can be obtained?', 'The code is the full description of the model.', 'Look for a code repository.'],
+    ]),
+  ],
+};
+
+const tidier = {
+  id: 'tidier',
+  Name: 'TIDieR',
+  LongName: 'Template for Intervention Description and Replication',
+  Description: 'The checklist for describing an intervention fully enough to repeat it, whatever the study design: what it is and why, its materials and procedures, who delivered it, how, where, when and how much, how it was tailored or changed, and how faithfully it was delivered.',
+  ManuscriptType: ['Original research', 'Intervention study'],
+  Keywords: ['intervention description', 'replication', 'fidelity', 'intervention delivery', 'complex interventions'],
+  Scope: {
+    StudyTypes: ['Trials and other evaluations of interventions'],
+    Disciplines: ['Clinical medicine', 'Public health', 'Rehabilitation', 'Psychology'],
+    Coverage: 'The description of the intervention',
+    Focus: 'Enough detail about an intervention for others to use or repeat it',
+    ContrastWith: 'CONSORT, whose item on interventions it expands',
+  },
+  Matching: {
+    Version: '1.0.0',
+    Enabled: true,
+    Role: 'secondary',
+    Domains: ['Clinical medicine', 'Public health', 'Rehabilitation'],
+    Aliases: ['TIDieR checklist'],
+    RequiredAny: [{
+      Field: ANYWHERE,
+      Patterns: ['\\bintervention (?:group|arm|sessions?|was delivered|consisted|comprised|included|was led|manual|programme|program)\\b',
+        '\\binterventions? (?:was|were) delivered\\b', '\\b(?:the|an|our) intervention (?:was|is|aims?)\\b', '\\bdelivered by (?:trained )?(?:nurses|therapists|physiotherapists|facilitators|pharmacists|teachers|peers|community health workers)\\b'],
+    }],
+    Negative: [REVIEW_TITLES, { Field: FRONT, Patterns: ['\\bcase report\\b', '\\bdiagnostic accuracy\\b', '\\b(?:mice|rats)\\b'] }],
+    StrongPositive: [{
+      Field: ANYWHERE,
+      Patterns: ['\\bTIDieR\\b', '\\bfidelity\\b', '\\bsessions?\\b', '\\bmanuali[sz]ed\\b', '\\btailor(?:ed|ing)\\b', '\\bdose\\b', '\\bdelivered by\\b'],
+    }],
+    Explain: 'Manuscripts that evaluate an intervention and so must describe it well enough for others to repeat it.',
+    Axis: 'reporting_overlay',
+  },
+  references: {
+    primary: {
+      description: 'Hoffmann TC, Glasziou PP, Boutron I, et al. Better reporting of interventions: template for intervention description and replication (TIDieR) checklist and guide. BMJ 2014;348:g1687.',
+      url: 'https://doi.org/10.1136/bmj.g1687',
+    },
+  },
+  Checklist: [
+    section('What and why', [
+      ['1', 'Brief name', 'Is the intervention given a name or a short phrase that describes it?', 'A name lets it be found and cited.', 'Look for how the intervention is named.'],
+      ['2', 'Why', 'Are the rationale, theory or goal of the intervention’s elements described?', 'The rationale says which parts are essential.', 'Look for the intervention’s rationale.'],
+      ['3', 'What materials', 'Are the physical or informational materials used described, with where they can be obtained?',
+        'Materials are part of what must be repeated.', 'Look for manuals, handouts or online material.'],
+      ['4', 'What procedures', 'Are the procedures, activities and processes of the intervention described?', 'Procedures are the intervention itself.', 'Look for what was done, step by step.'],
+    ]),
+    section('Who, how, where, when', [
+      ['5', 'Who provided', 'Is each kind of provider described, with their expertise and any training they received?', 'Who delivers an intervention affects its effect.', 'Look for the providers and their training.'],
+      ['6', 'How', 'Are the modes of delivery described (face to face, online, by phone; individual or group)?', 'Mode changes reach and effect.', 'Look for how it was delivered.'],
+      ['7', 'Where', 'Are the places where the intervention was delivered described, with any necessary infrastructure?', 'Settings limit where it can be repeated.', 'Look for the locations.'],
+      ['8', 'When and how much', 'Are the number of sessions, their schedule, duration, intensity or dose given?', 'Dose is essential to repeating an effect.', 'Look for sessions, duration and frequency.'],
+    ]),
+    section('Tailoring and fidelity', [
+      ['9', 'Tailoring', 'If the intervention was meant to be personalised or adapted, is it described what, why, when and how?', 'Planned tailoring is part of the intervention.', 'Look for tailoring rules.', true],
+      ['10', 'Modifications', 'If the intervention was changed during the study, are the changes described with their reasons?', 'Changes alter what was actually tested.', 'Look for modifications.', true],
+      ['11', 'How well (planned)', 'If fidelity was to be assessed, is it described how and by whom, with any strategies to keep it?', 'Planned checks show how delivery was guarded.', 'Look for fidelity assessment methods.', true],
+      ['12', 'How well (actual)', 'Is the extent to which the intervention was delivered as planned reported?', 'An effect depends on what was actually delivered.', 'Look for adherence or fidelity results.', true],
+    ]),
+  ],
+};
+
 // In catalogue order, which is also the rule pass's tie-break.
 export const GUIDELINES = [
   agree,
@@ -1762,7 +2837,20 @@ export const GUIDELINES = [
   consort,
   gather,
   jarsAdvancedQuantitative,
+  jarsQuant,
+  jarsRec,
+  jarsReplication,
+  jarsSingleCase,
+  legalData,
+  mdar,
+  mera,
+  metabolomics,
+  mmars,
+  modeling,
+  observationalCausalityUrology,
+  odd,
   prisma,
+  qmars,
   reforms,
   rob2Individual,
   sampl,
@@ -1776,7 +2864,10 @@ export const GUIDELINES = [
   statisticsUrologyInference,
   statisticsUrologyInterpretation,
   statisticsUrologyMultivariable,
+  streams,
+  stress,
   strobe,
+  tidier,
   tripodAi,
 ];
 

@@ -154,3 +154,108 @@ test('the statistics guides: AHA through the domain gate only in cardiology, ran
   assert.ok(picked.includes('statistics-urology-design') && !picked.includes('statistics-urology'), picked.join());
   assert.ok(!rule_pass('', '', manuscript('psychology'), CATALOGUE).some((r) => r.id.startsWith('statistics-urology')));
 });
+
+// The overlays reach a matched list through the rule pass alone, so each case asks the rule pass on
+// the record by itself: its own manuscript scores above 0 and passes every gate, the other does not.
+// [record, its manuscript as [title, abstract, methods], another (a name of MANUSCRIPTS or its own)]
+const OVERLAYS = [
+  ['jars-quant', ['Self-compassion and exam anxiety in undergraduates', 'We surveyed 412 undergraduates in a quantitative study of self-compassion and test anxiety.',
+    'An a priori power analysis in G*Power set the sample size. Participants completed self-report questionnaires (Cronbach’s alpha = .89) for course credit; the study was preregistered.'], 'cohort'],
+  ['jars-rec', ['Racial discrimination and wellbeing among Black and Latino students', 'We examined how experiences of racism relate to psychological wellbeing in 300 college students.',
+    'Participants self-identified their race and ethnicity from categories developed with community partners. The first author reflects on her positionality.'],
+  ['Statin use and kidney function in older adults', 'We followed 5,000 adults for five years and related statin use to decline in kidney function.',
+    'Race and ethnicity were self-reported and entered as covariates with age and sex.']],
+  ['jars-replication', ['A registered replication of the ego depletion effect', 'In a direct replication across 12 laboratories we tested whether self-control is depleted by use, in psychology students.',
+    'We used the original study’s materials, shared by the original authors. A power analysis based on the original effect size gave 90% power.'],
+  ['Genome-wide study of sleep duration', 'We identified 12 loci and tested them in a replication cohort of 20,000 adults.',
+    'Genotypes were imputed, and the findings were tested in an independent replication sample of volunteers.']],
+  ['jars-single-case', ['Video modelling to teach play skills: a multiple-baseline design', 'Three children with autism were taught play skills in a multiple-baseline design across participants.',
+    'Sessions were recorded in the baseline phase and the treatment phase; interobserver agreement was 94%. Visual analysis judged level, trend and stability.'], 'trial'],
+  ['legal-data', ['Gender and sentencing in federal courts: evidence from 40,000 court decisions', 'We coded 40,000 court decisions from 94 district courts issued between 2000 and 2020.',
+    'Two researchers applied a coding scheme to a random sample; intercoder reliability was high. The data set is available from a public repository.'], 'cohort'],
+  ['mdar', ['TRIM28 loss slows growth of lung epithelial cells', 'Knockdown of TRIM28 by siRNA in cultured cell lines reduced proliferation.',
+    'A549 cells (RRID:CVCL_0023) were authenticated and tested for mycoplasma. Antibodies against TRIM28 came from one supplier; western blots were repeated in three biological replicates.'], 'economic'],
+  ['mera', ['Text message reminders for antenatal visits in rural Kenya', 'Pregnant women received SMS reminders from a mobile health platform, and attendance was compared with usual care.',
+    'Messages were sent through an open-source mHealth platform linked with the district health information system; usability was tested with 20 women before launch.'], 'cohort'],
+  ['metabolomics', ['Plasma metabolomics of early sepsis', 'Untargeted metabolomics of plasma from 200 patients identified 15 metabolites linked with mortality.',
+    'Samples were run by LC-MS; raw data are deposited in MetaboLights and features were extracted with XCMS.'], 'diagnostic'],
+  ['mmars', ['Parents’ experience of a sleep programme: a mixed methods study', 'We combined a survey of 250 parents with interviews of 20 in an explanatory sequential design.',
+    'The quantitative and qualitative strands were integrated in a joint display to draw meta-inferences.'], 'interviews'],
+  ['modeling', ['Vaccination strategies against measles: a mathematical modelling study', 'We built a compartmental model of measles transmission to compare vaccination scenarios.',
+    'The SEIR model was calibrated to notification data; parameter values and their sources are listed, and an uncertainty analysis varied each input.'], 'prediction'],
+  ['observational-causality-urology', ['Smoking and recurrence after resection of bladder tumours', 'In a retrospective cohort of 900 patients treated in our urology department we estimated the effect of smoking on recurrence.',
+    'Confounders were chosen from a causal diagram, and propensity score weighting balanced age, sex and tumour grade.'], 'cohort'],
+  ['odd', ['Herd movement and grazing pressure: an agent-based model', 'We describe an agent-based model of cattle herds and pasture, following the ODD protocol.',
+    'Agents move in each daily time step on a fixed schedule; grazing patterns emerge from individual decisions. The model was written in NetLogo.'], 'prediction'],
+  ['qmars', ['Living with chronic pain: a qualitative meta-synthesis', 'We synthesised 34 primary qualitative studies of adults’ experience of chronic pain using meta-ethnography.',
+    'Two reviewers appraised methodological integrity with CASP and translated concepts across studies into third-order constructs.'], 'review'],
+  ['streams', ['Soil microbiome shifts after wildfire', 'We sequenced the 16S rRNA gene in 120 soil samples from burned and unburned plots.',
+    'DNA was extracted with a commercial extraction kit alongside negative controls; reads were processed with DADA2 into ASVs and deposited in the SRA.'], 'animal'],
+  ['stress', ['Reducing waiting times in an emergency department: a discrete-event simulation', 'We built a discrete-event simulation of patient flow to test staffing scenarios.',
+    'After a warm-up period of 30 days the model ran 100 replications; queues for triage and beds were compared under each scenario. It was written in SimPy.'], 'economic'],
+  ['tidier', ['A group exercise programme to prevent falls in older adults', 'We describe the exercise programme offered to 120 adults living at home and its effect on falls.',
+    'The intervention consisted of twice-weekly 60-minute group sessions for 12 weeks, delivered by trained physiotherapists in community halls. Exercises were tailored to each person, and fidelity was checked by observing one session in ten.'], 'cohort'],
+];
+
+const parts = (m) => (typeof m === 'string' ? MANUSCRIPTS[m] : m);
+const picks = (m, records) => {
+  const [title, abstract] = parts(m);
+  return rule_pass(title, abstract, parts(m).join('\n\n'), records).map((r) => r.id);
+};
+const MATCHED = containerRecords(CATALOGUE, { statistics: false });
+
+test('each overlay passes its rules on its own manuscript and not on the other', () => {
+  for (const [id, own, other] of OVERLAYS) {
+    assert.equal(byId.get(id)?.Matching.Role, 'secondary', id);
+    assert.deepEqual(picks(own, [byId.get(id)]), [id], `${id} on its manuscript`);
+    assert.deepEqual(picks(other, [byId.get(id)]), [], `${id} on ${typeof other === 'string' ? other : other[0]}`);
+  }
+});
+
+test('design overlays in the Matched container: replication, intervention, and simulation only for simulation models', () => {
+  const own = (id) => OVERLAYS.find((row) => row[0] === id)[1];
+  assert.ok(picks(own('jars-replication'), MATCHED).includes('jars-replication'));
+  assert.ok(picks(own('tidier'), MATCHED).includes('tidier'));
+  assert.ok(picks(own('odd'), MATCHED).includes('odd'));
+  assert.ok(picks(own('modeling'), MATCHED).includes('modeling'));
+  // A regression, prediction or animal "model" is not a simulation.
+  for (const name of ['prediction', 'animal', 'cardiology', 'economic', 'mlScience']) {
+    const found = picks(name, MATCHED).filter((id) => id === 'odd' || id === 'modeling');
+    assert.deepEqual(found, [], name);
+  }
+});
+
+// Two manuscripts of a few paragraphs for the matcher on the whole catalogue, with the model down.
+const LONGER = {
+  cardiologyTrial: ['Spironolactone in heart failure with preserved ejection fraction: a randomised controlled trial',
+    'Patients from 20 cardiology clinics were randomly assigned to spironolactone or placebo. The primary outcome, admission to hospital for heart failure, occurred less often with spironolactone (hazard ratio 0.82, 95% CI 0.69 to 0.98; p = 0.03).',
+    'A computer generated the allocation sequence in blocks of six, concealed by a central web service. Cox regression models compared the groups by intention to treat, and the proportional hazards assumption was checked with Schoenfeld residuals.\n\nSerum potassium above 5.5 mmol/L was more common with spironolactone (12% against 5%).'],
+  psychologyExperiment: ['Does a growth mindset text message raise exam scores? A preregistered direct replication',
+    'We repeated a growth mindset experiment in 600 undergraduates of a psychology course. Students were assigned at random to receive the intervention or control messages; exam scores did not differ, t(598) = 0.84, p = .40, d = 0.07, 95% CI −0.09 to 0.23.',
+    'The original authors shared their materials, and a power analysis based on the original effect size gave 95% power. The study was preregistered on the Open Science Framework.\n\nThe intervention consisted of six weekly text messages delivered by the course tutors, each linking to a two-minute reading; delivery logs confirmed that 97% of the messages were received.\n\nThe statistical analysis used Welch t-tests, and a Bayesian analysis gave a Bayes factor of 0.12 in favour of the null hypothesis with a default prior.'],
+};
+
+async function matchedWithoutModel([title, abstract, body]) {
+  const ctx = { docText: [title, abstract, body].join('\n\n'), counts: { title, abstractText: abstract }, llm: { chatComplete: async () => { throw new Error('no model'); } } };
+  return (await match(ctx, CATALOGUE)).map((r) => r.id);
+}
+
+test('on the whole catalogue: a cardiology trial keeps AHA and drops SAMPL; eight matching secondaries keep six', async () => {
+  const trial = LONGER.cardiologyTrial;
+  assert.ok(['aha-statistics', 'sampl'].every((id) => picks(trial, CATALOGUE).includes(id)));
+  const kept = await matchedWithoutModel(trial);
+  assert.ok(kept.includes('aha-statistics') && !kept.includes('sampl'), kept.join());
+
+  const experiment = LONGER.psychologyExperiment;
+  const fitting = CATALOGUE.filter((r) => r.Matching.Role === 'secondary' && picks(experiment, [r]).length === 1);
+  assert.ok(fitting.length >= 8, fitting.map((r) => r.id).join());
+  const ruled = picks(experiment, CATALOGUE);
+  assert.equal(ruled.length, 7);
+  const final = await matchedWithoutModel(experiment);
+  assert.equal(final.length, 6);
+  assert.ok(final.every((id) => ruled.includes(id)), final.join());
+  // The general statistics guides gain most in the ordering and lead the list.
+  const ranks = final.map((id) => statisticsRank(byId.get(id)));
+  assert.deepEqual(ranks, [...ranks].sort((a, b) => b - a), final.join());
+  assert.ok(ranks[0] > 0);
+});

@@ -76,7 +76,7 @@ test('Matched finds the trial guideline, checks it section by section, and the b
   assert.deepEqual(await listed(), ['Matched this manuscript (2)', 'RoB 2 Matched', 'CONSORT Matched', `Also in this container (${others.length})`, ...others]);
   assert.deepEqual(await page.$$eval('#guidesBody .ga-item.is-matched .ga-sub', (subs) => subs.map((s) => s.textContent)),
     result.guides.map((g) => g.matchReason));
-  await page.fill('#guidesSearch', 'observational');
+  await page.fill('#guidesSearch', 'observational epidemiology');
   await page.dispatchEvent('#guidesSearch', 'input');
   assert.deepEqual(await listed(), [`Also in this container (1 of ${others.length})`, 'STROBE']);
   await page.click('#guidesBody .ga-item:not([hidden])');
@@ -131,7 +131,7 @@ test('every catalogue record is listed in its container with its item count, and
     const count = (r) => r.Checklist.reduce((n, s) => n + s.items.length, 0);
     assert.deepEqual(sheets, records.map((r) => ({
       entry: [r.Name, `${count(r)} items`], name: r.Name, tabs: [`Items ${count(r)}`, 'Background', 'References'],
-      items: count(r), background: true, link: r.references.primary.url,
+      items: count(r), background: true, link: r.references?.primary.url ?? null,
     })), id);
   }
   await page.close();

@@ -2205,7 +2205,7 @@ const mera = {
         '\\btext[- ]messag\\w+', '\\b(?:cell|mobile) phone\\b', '\\bapp-based\\b'],
     }],
     Negative: [REVIEW_TITLES, { Field: FRONT, Patterns: ['\\bprotocol\\b'] }],
-    StrongPositive: [{ Field: ANYWHERE, Patterns: ['\\bmERA\\b', '\\bmHealth\\b', '\\btext[- ]messag\\w+', '\\binteroperab\\w+', '\\busability\\b'] }],
+    StrongPositive: [{ Field: ANYWHERE, Patterns: ['\\bmERA (?:checklist|guidelines?)\\b', '\\bmHealth\\b', '\\btext[- ]messag\\w+', '\\binteroperab\\w+', '\\busability\\b'] }],
     Explain: 'Studies of health interventions delivered through mobile phones, text messages or apps.',
     Axis: 'reporting_overlay',
   },
@@ -2661,7 +2661,7 @@ const streams = {
     Negative: [REVIEW_TITLES],
     StrongPositive: [{
       Field: ANYWHERE,
-      Patterns: ['\\bSTREAMS\\b', '\\bDADA2\\b', '\\bQIIME\\s?2?\\b', '\\bASVs?\\b', '\\bOTUs?\\b', '\\bnegative controls?\\b', '\\b(?:SRA|ENA) (?:accession|under)\\b', '\\bextraction kit\\b'],
+      Patterns: ['\\bSTREAMS (?:guidelines?|checklist|standards)\\b', '\\bDADA2\\b', '\\bQIIME\\s?2?\\b', '\\bASVs?\\b', '\\bOTUs?\\b', '\\bnegative controls?\\b', '\\b(?:SRA|ENA) (?:accession|under)\\b', '\\bextraction kit\\b'],
     }],
     Explain: 'Sequencing studies of microbial communities in environments or hosts.',
     Axis: 'reproducibility_overlay',

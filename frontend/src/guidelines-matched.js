@@ -2783,8 +2783,9 @@ const tidier = {
     Aliases: ['TIDieR checklist'],
     RequiredAny: [{
       Field: ANYWHERE,
-      Patterns: ['\\bintervention (?:group|arm|sessions?|was delivered|consisted|comprised|included|was led|manual|programme|program)\\b',
-        '\\binterventions? (?:was|were) delivered\\b', '\\b(?:the|an|our) intervention (?:was|is|aims?)\\b', '\\bdelivered by (?:trained )?(?:nurses|therapists|physiotherapists|facilitators|pharmacists|teachers|peers|community health workers)\\b'],
+      Patterns: ['\\bintervention (?:sessions?|consisted|comprised|was led|manual)\\b', '\\binterventions? (?:was|were) (?:delivered|given|led) (?:by|in|over|at)\\b',
+        '\\bdelivered by (?:trained )?(?:nurses|therapists|physiotherapists|facilitators|pharmacists|teachers|peers|community health workers|tutors)\\b',
+        '\\b(?:daily|weekly|twice-weekly|fortnightly|monthly) (?:\\d+-minute )?(?:group |individual |one-to-one )?sessions\\b'],
     }],
     Negative: [REVIEW_TITLES, { Field: FRONT, Patterns: ['\\bcase report\\b', '\\bdiagnostic accuracy\\b', '\\b(?:mice|rats)\\b'] }],
     StrongPositive: [{

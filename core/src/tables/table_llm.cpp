@@ -10,7 +10,6 @@
 namespace vantorel::table_llm {
 namespace {
 
-constexpr float kLetterAspect = 0.77272725f;
 constexpr size_t kFewestPhrases = 4;
 constexpr size_t kMostPhrases = 420;
 

@@ -78,6 +78,9 @@ std::vector<size_t> in_reading_order(const std::vector<Phrase>& phrases, std::ve
 // does not hold.
 bool drawn_glyph(const std::vector<Phrase>& phrases, std::span<const pdf::Box> shapes);
 
+// The width over height of a page of unknown size: US Letter, 8.5 by 11 inches.
+inline constexpr float kLetterAspect = 8.5f / 11.0f;
+
 // The page's width over its height from the item's crop aspect; US Letter when the item has
 // no size.
 float page_aspect(const article::ArticleDisplayItem& item);

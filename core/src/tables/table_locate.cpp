@@ -13,7 +13,6 @@ namespace vantorel::table_locate {
 namespace {
 
 constexpr float kScale = 5.0f / 3.0f;  // 120 dots per inch
-constexpr float kLetterAspect = 8.5f / 11.0f;
 constexpr size_t kMostPieces = 3;
 
 std::string locate_prompt(uint32_t number) {
@@ -58,7 +57,7 @@ bool handled(const article::ArticleDisplayItem& d) {
 
 float page_aspect(const pdf::Bytes& png) {
   const auto image = util::png_decode_rgba(png);
-  if (!image) return kLetterAspect;
+  if (!image) return table_llm::kLetterAspect;
   return static_cast<float>(image->width) / static_cast<float>(std::max(image->height, 1u));
 }
 
@@ -107,7 +106,7 @@ ModelAnswer read(const Json& answer) {
 }
 
 bool settle(article::ArticleDisplayItem& item, const ModelAnswer& answer, std::span<const pdf::TextRun> runs) {
-  const float aspect = item.w > 0 && item.h > 0 ? item.h * item.aspect / item.w : kLetterAspect;
+  const float aspect = table_llm::page_aspect(item);
   const auto out = snap(answer, runs, item.number, box_of(item));
   switch (out.kind) {
     case SnapOutcome::Kind::NotFound:

@@ -2824,8 +2824,1065 @@ const tidier = {
   ],
 };
 
+// Items that also carry their section, where in a manuscript they are expected, and an empty,
+// unverified source quote: the wording is ours, not the guideline's.
+// [item_expected_location, item_id, item_name, item_question, item_question_background, item_extraction_instruction, item_optional]
+const locatedSection = (name, rows) => ({
+  section: name,
+  items: rows.map(([location, ...row]) => ({
+    ...item(row), section: name, item_source_quote: '', item_source_verified: false, item_expected_location: location,
+  })),
+});
+
+// A study in which people take part with a robot.
+const ROBOT_STUDY = [{
+  Field: ANYWHERE,
+  Patterns: ['\\bhuman-robot interactions?\\b', '\\bHRI\\b', '\\b(?:social|humanoid|service|assistive|collaborative|companion) robots?\\b',
+    '\\bcobots?\\b', '\\brobot(?:ic)? (?:partner|tutor|assistant|companion)s?\\b'],
+}];
+// Reviews of HRI studies, and robots used as surgical tools rather than met as partners.
+const ROBOT_NOT_USER_STUDY = [{ Field: FRONT, Patterns: ['\\bsystematic review\\b', '\\bmeta-analys[ie]s\\b', '\\bsurgical robots?\\b', '\\brobot-assisted\\b'] }];
+const ROBOT_PARTICIPANTS = [{ Field: ANYWHERE, Patterns: ['\\bparticipants?\\b', '\\buser stud(?:y|ies)\\b', '\\bvolunteers\\b', '\\bsubjects\\b'] }];
+
+const rgsr = {
+  id: 'rgsr',
+  Name: 'RGSR',
+  LongName: 'Reporting guidelines for survey research',
+  Description: 'The reporting guidance for survey research drawn together from published recommendations: how the questionnaire was developed and tested, how the sample was drawn, how the survey was run, the response rate and how non-response was handled.',
+  ManuscriptType: ['Original research'],
+  StudyType: ['Survey', 'Questionnaire study'],
+  Keywords: ['survey', 'questionnaire', 'response rate', 'sampling frame', 'non-response'],
+  Scope: {
+    StudyTypes: ['Self-administered and interviewer-administered surveys'],
+    Disciplines: ['Health research', 'Social sciences'],
+    Coverage: 'The whole report of a survey',
+    Focus: 'Questionnaire, sample, administration and response',
+    ContrastWith: 'STROBE, for cohort, case-control and cross-sectional studies analysed as observational epidemiology',
+  },
+  Matching: {
+    Version: '1.0.0',
+    Enabled: true,
+    Role: 'primary',
+    Domains: ['Health research', 'Social sciences'],
+    Aliases: ['Survey reporting guidelines'],
+    RequiredAny: [{ Field: FRONT, Patterns: ['\\bsurveys?\\b', '\\bsurveyed\\b', '\\bquestionnaires?\\b', '\\brespondents?\\b'] }],
+    Negative: [{ Field: FRONT, Patterns: ['\\bsystematic review\\b', '\\bmeta-analys[ie]s\\b', '\\brandomi[sz]ed\\b', '\\bscoping review\\b'] }],
+    StrongPositive: [{
+      Field: ANYWHERE,
+      Patterns: ['\\bresponse rates?\\b', '\\bnon-?response\\b', '\\bsampling frame\\b', '\\b(?:online|web-based|postal|telephone|national) survey\\b',
+        '\\bquestionnaire was (?:piloted|pretested|pre-tested|validated)\\b', '\\bsurvey (?:instrument|research|design)\\b'],
+    }],
+    Explain: 'Studies whose data come from a questionnaire put to a sample of respondents.',
+    Axis: 'primary_design',
+  },
+  references: {
+    primary: {
+      description: 'Bennett C, Khangura S, Brehaut JC, et al. Reporting guidelines for survey research: an analysis of published guidance and reporting practices. PLoS Med 2011;8:e1001069.',
+      url: 'https://doi.org/10.1371/journal.pmed.1001069',
+    },
+  },
+  Checklist: [
+    section('Title and abstract', [
+      ['1', 'Design in the title or abstract', 'Do the title or abstract say that the study is a survey, and of whom?',
+        'Readers and indexes find surveys by how they are described.', 'Read the title and abstract for "survey" or "questionnaire" and the population.'],
+    ]),
+    section('Introduction', [
+      ['2', 'Background and purpose', 'Are the background of the survey and its purpose or research question stated?',
+        'The question decides whom to ask and what to ask them.', 'Read the introduction for the aim.'],
+    ]),
+    section('Methods', [
+      ['3', 'Questionnaire', 'Is the questionnaire described, with its source, and is it provided or available?',
+        'Answers depend on how the questions were asked.', 'Look for the instrument, its origin and an appendix or supplement holding it.'],
+      ['4', 'Pretesting', 'Was the questionnaire pretested or piloted, and is this described?',
+        'Untested questions are often misunderstood.', 'Look for piloting or cognitive testing.'],
+      ['5', 'Reliability and validity', 'Is the reliability and validity of the questionnaire or its scales reported?',
+        'A scale that does not measure what it claims misleads.', 'Look for validation work or reliability figures.', true],
+      ['6', 'Sample selection', 'Are the population, the sampling frame and the method of choosing respondents described?',
+        'Who could be reached decides whom the results describe.', 'Look for the sampling frame and sampling method.'],
+      ['7', 'Sample size', 'Is it explained how the sample size was chosen?', 'Too few respondents give imprecise estimates.', 'Look for a sample size calculation or its reason.', true],
+      ['8', 'Survey administration', 'Are the mode of administration (online, post, telephone, in person), the dates and the number of contacts or reminders described?',
+        'The mode and the effort spent shape who answers and how.', 'Look for how and when the survey was run.'],
+      ['9', 'Analysis', 'Are the methods of analysis described, including any weighting?',
+        'Estimates from a sample need the analysis that suits its design.', 'Look for the analysis and any weights.'],
+    ]),
+    section('Results', [
+      ['10', 'Response rate', 'Is the response rate given, with how it was calculated?',
+        'A low response rate can bias every estimate.', 'Look for the numbers approached, eligible and responding.'],
+      ['11', 'Non-response', 'Are respondents compared with non-respondents, or the possible effect of non-response discussed?',
+        'Those who do not answer often differ from those who do.', 'Look for a non-response analysis.'],
+      ['12', 'Missing data', 'Is it said how missing answers were handled?', 'Dropping incomplete questionnaires can bias results.', 'Look for the handling of missing items.', true],
+    ]),
+    section('Discussion', [
+      ['13', 'Limitations and generalisability', 'Are the survey’s limitations and how far its results generalise discussed?',
+        'Readers need to know whom the findings apply to.', 'Read the limitations.'],
+    ]),
+    section('Ethics and disclosure', [
+      ['14', 'Consent and ethics', 'Are ethics review and respondents’ consent reported?', 'Respondents share personal information.', 'Look for the approving body and consent.'],
+      ['15', 'Funding', 'Are the sponsors of the survey and their role stated?', 'Sponsors can influence what is asked and reported.', 'Look for a funding statement.'],
+    ]),
+  ],
+};
+
+const rush = {
+  id: 'rush',
+  Name: 'RUSH',
+  LongName: 'RUSH checklist for human-robot interaction user studies',
+  Description: 'A consensus checklist, built with a Delphi study among HRI researchers, for reporting user studies in which people interact with robots. Its items run across nine domains: general information, introduction and background, participants, study design, ethics, data collection, results, discussion, and code and data release. The items here are a short rendering of those domains.',
+  ManuscriptType: ['Original research'],
+  StudyType: ['Human-robot interaction user study'],
+  Keywords: ['human-robot interaction', 'HRI', 'user study', 'robot', 'reproducibility'],
+  Scope: {
+    StudyTypes: ['Laboratory and field user studies with robots'],
+    Disciplines: ['Human-robot interaction', 'Robotics', 'Human-computer interaction'],
+    Coverage: 'The whole report of a user study',
+    Focus: 'Participants, study design, ethics, data and code in HRI user studies',
+    ContrastWith: 'HRI formalised reporting (2023), the earlier proposal for a standard study appendix',
+  },
+  Matching: {
+    Version: '1.0.0',
+    Enabled: true,
+    Role: 'primary',
+    Domains: ['Human-robot interaction', 'Robotics'],
+    Aliases: ['RUSH checklist'],
+    RequiredAny: ROBOT_STUDY,
+    RequiredAll: ROBOT_PARTICIPANTS,
+    Negative: ROBOT_NOT_USER_STUDY,
+    StrongPositive: [{
+      Field: ANYWHERE,
+      Patterns: ['\\bRUSH checklist\\b', '\\buser stud(?:y|ies)\\b', '\\bWizard[- ]of[- ]Oz\\b', '\\bGodspeed\\b', '\\b(?:between|within)-subjects?\\b'],
+    }],
+    Explain: 'Studies in which human participants interact with a robot and their responses are measured.',
+    Axis: 'primary_design',
+    Overlaps: ['hri-formalised-reporting'],
+  },
+  references: {
+    primary: {
+      description: 'The RUSH checklist for reporting HRI user studies, developed by an international group of HRI researchers through a Delphi consensus study.',
+      url: 'https://aspirelab.io/rush',
+    },
+  },
+  Checklist: [
+    locatedSection('General information', [
+      ['Title and abstract', 'G1', 'Study type', 'Do the title and abstract say that the paper reports a user study with a robot, and of what kind?',
+        'Readers and reviews find HRI user studies by how they are described.', 'Read the title and abstract for the study type and the robot.'],
+    ]),
+    locatedSection('Introduction and background', [
+      ['Introduction', 'I1', 'Research questions', 'Are the research questions or hypotheses stated before the study is described?',
+        'Hypotheses stated in advance separate tests from exploration.', 'Look at the end of the introduction for questions or hypotheses.'],
+    ]),
+    locatedSection('Participants', [
+      ['Methods', 'P1', 'Recruitment', 'Is it described how participants were recruited and from where?',
+        'Who was recruited decides whom the results apply to.', 'Look for the recruitment method and pool.'],
+      ['Methods or results', 'P2', 'Demographics', 'Are the number of participants and their demographics (such as age and gender) reported?',
+        'Responses to robots differ between groups of people.', 'Look for the sample description.'],
+      ['Methods', 'P3', 'Compensation', 'Is any compensation for taking part reported?', 'Payment can change who takes part and how.', 'Look for payment or credit.'],
+      ['Methods', 'P4', 'Prior experience', 'Is participants’ prior experience with robots or the task reported?',
+        'Familiarity with robots shapes first impressions and performance.', 'Look for prior experience measures.', true],
+    ]),
+    locatedSection('Study design', [
+      ['Methods', 'D1', 'Design and conditions', 'Are the study design (between- or within-subjects), its conditions and the assignment of participants to them described?',
+        'The design decides which comparisons the results support.', 'Look for the conditions and how participants were assigned.'],
+      ['Methods', 'D2', 'Robot and its behaviour', 'Are the robot platform, its behaviours and its level of autonomy (including any remote operation) described?',
+        'Whether a robot acted on its own or was operated changes what the results mean.', 'Look for the platform, behaviours and who controlled the robot.'],
+      ['Methods', 'D3', 'Task, setting and procedure', 'Are the task, the setting and the order of the procedure described in enough detail to repeat them?',
+        'A study cannot be repeated without its procedure.', 'Look for the task, the environment and the timeline of a session.'],
+    ]),
+    locatedSection('Ethics', [
+      ['Methods', 'E1', 'Ethics approval and consent', 'Are ethics approval and participants’ informed consent reported, with any deception and debriefing?',
+        'Participants must know what they agreed to, and deception needs a debriefing.', 'Look for the approving body, consent and debriefing.'],
+    ]),
+    locatedSection('Data collection', [
+      ['Methods', 'C1', 'Measures', 'Are the measures named, with the questionnaires or scales used and their sources?',
+        'Validated measures make results comparable across studies.', 'Look for each questionnaire, scale or behavioural measure.'],
+      ['Methods', 'C2', 'Recording', 'Is it described how data were recorded (video, logs, sensors) and when?',
+        'How data were captured decides what they can show.', 'Look for the recording set-up.', true],
+    ]),
+    locatedSection('Results', [
+      ['Results', 'R1', 'Analysis and results', 'Are the analyses named and the results reported with effect sizes, for every hypothesis?',
+        'Readers need every planned test, not only the significant ones.', 'Compare the results with the hypotheses.'],
+      ['Results', 'R2', 'Exclusions', 'Are excluded participants or sessions reported, with reasons?',
+        'Exclusions made after seeing the data can bias results.', 'Look for exclusions and their reasons.'],
+    ]),
+    locatedSection('Discussion', [
+      ['Discussion', 'S1', 'Limitations and generalisability', 'Are the study’s limitations and how far its findings carry to other robots, people and settings discussed?',
+        'A result with one robot in one lab may not hold elsewhere.', 'Read the limitations.'],
+    ]),
+    locatedSection('Code and data release', [
+      ['Data availability statement', 'O1', 'Code and data', 'Are the study’s data, the robot’s code and the study materials shared, or the reason they are not?',
+        'Shared materials let others repeat and check the study.', 'Look for repositories, links or a data availability statement.'],
+    ]),
+  ],
+};
+
+const hriFormalisedReporting = {
+  id: 'hri-formalised-reporting',
+  Name: 'HRI formalised reporting (2023)',
+  LongName: 'Recommendations for formalised reporting of human studies in human-robot interaction',
+  Description: 'A proposed standard format, presented at the HRI conference in 2023, for reporting the details of human studies in human-robot interaction that papers often leave out for space, as an appendix, so that studies can be replicated and combined in reviews. The items here are a short rendering of the topics it proposes.',
+  ManuscriptType: ['Original research'],
+  StudyType: ['Human-robot interaction study'],
+  Keywords: ['human-robot interaction', 'HRI', 'replicability', 'study appendix', 'robot'],
+  Scope: {
+    StudyTypes: ['Human studies in human-robot interaction'],
+    Disciplines: ['Human-robot interaction', 'Robotics'],
+    Coverage: 'The study details reported in an appendix',
+    Focus: 'Replicability of HRI human studies',
+    ContrastWith: 'RUSH, the later consensus checklist for HRI user studies',
+  },
+  Matching: {
+    Version: '1.0.0',
+    Enabled: true,
+    Role: 'primary',
+    Domains: ['Human-robot interaction', 'Robotics'],
+    Aliases: ['Formalized reporting for HRI studies'],
+    RequiredAny: ROBOT_STUDY,
+    RequiredAll: ROBOT_PARTICIPANTS,
+    Negative: ROBOT_NOT_USER_STUDY,
+    StrongPositive: [{
+      Field: ANYWHERE,
+      Patterns: ['\\breplicab\\w*', '\\breplicat(?:e|ed|ion)\\b', '\\bformali[sz]ed reporting\\b', '\\bappendi(?:x|ces)\\b', '\\bteleoperat\\w*',
+        '\\brobot (?:platform|autonomy)\\b'],
+    }],
+    Explain: 'Human studies with robots, especially those written up for replication.',
+    Axis: 'primary_design',
+    Overlaps: ['rush'],
+  },
+  references: {
+    primary: {
+      description: 'Bagchi S, Holthaus P, Beraldo G, et al. Towards improved replicability of human studies in human-robot interaction: recommendations for formalized reporting. Companion of the 2023 ACM/IEEE International Conference on Human-Robot Interaction, 2023.',
+      url: 'https://doi.org/10.1145/3568294.3580162',
+    },
+  },
+  Checklist: [
+    locatedSection('Study design', [
+      ['Methods', 'H1', 'Hypotheses', 'Are the hypotheses or research questions stated, with whether they were registered in advance?',
+        'Registered hypotheses show which tests were planned.', 'Look for hypotheses and any preregistration.'],
+      ['Methods', 'H2', 'Design and conditions', 'Are the design, the conditions and how participants were assigned and counterbalanced described?',
+        'Order and assignment effects can masquerade as robot effects.', 'Look for the design, conditions and counterbalancing.'],
+    ]),
+    locatedSection('Participants', [
+      ['Methods or appendix', 'H3', 'Recruitment and compensation', 'Are the recruitment method and any compensation given?',
+        'These decide who took part and can bias responses.', 'Look for recruitment and payment.'],
+      ['Methods or appendix', 'H4', 'Demographics and experience', 'Are participants’ number, demographics and prior experience with robots reported?',
+        'Replications need a comparable sample.', 'Look for the participant description.'],
+    ]),
+    locatedSection('Robot', [
+      ['Methods or appendix', 'H5', 'Platform', 'Are the robot platform, its appearance and its software described?',
+        'Results with one robot may not transfer to another.', 'Look for the robot model, version and software.'],
+      ['Methods or appendix', 'H6', 'Autonomy and control', 'Is it stated whether the robot acted autonomously or was teleoperated (Wizard of Oz), and by whom?',
+        'Hidden operators change what the study tested.', 'Look for how the robot was controlled.'],
+      ['Methods or appendix', 'H7', 'Behaviours', 'Are the robot’s behaviours (speech, gestures, movement) in each condition described in enough detail to reproduce them?',
+        'A replication needs the same robot behaviour.', 'Look for scripts or behaviour descriptions.'],
+    ]),
+    locatedSection('Task and environment', [
+      ['Methods or appendix', 'H8', 'Task', 'Is the task given to participants described, with the instructions they received?',
+        'Instructions frame how people treat a robot.', 'Look for the task and instructions.'],
+      ['Methods or appendix', 'H9', 'Environment', 'Are the setting and its layout described (laboratory, public space, online)?',
+        'The setting shapes the interaction.', 'Look for the location and set-up.'],
+    ]),
+    locatedSection('Procedure and measures', [
+      ['Methods or appendix', 'H10', 'Procedure', 'Is the procedure of a session given step by step, with its duration?',
+        'Replication needs the sequence and timing.', 'Look for the session timeline.'],
+      ['Methods or appendix', 'H11', 'Measures', 'Are all measures listed, with the questionnaires’ items or sources and any objective measures?',
+        'Readers need to know exactly what was measured.', 'Look for each scale and measure.'],
+    ]),
+    locatedSection('Analysis and ethics', [
+      ['Methods', 'H12', 'Analysis', 'Are the analyses described, with exclusions and how missing data were handled?',
+        'Analytic choices change results.', 'Look for the analysis plan and exclusions.'],
+      ['Methods or appendix', 'H13', 'Ethics', 'Are ethics approval, consent and any deception with debriefing reported?',
+        'Participants’ protection must be shown.', 'Look for approval, consent and debriefing.'],
+    ]),
+  ],
+};
+
+// The psychology cues, with the words of counselling, well-being and online panels the design standards also meet.
+const APA_STUDY_CUES = [{
+  ...PSYCHOLOGY_CUES,
+  Patterns: [...PSYCHOLOGY_CUES.Patterns, '\\bpsychotherap\\w*', '\\bcounsel(?:l)?(?:ing|ors?|lors?)\\b', '\\bwell-being\\b', '\\bpersonality\\b',
+    '\\bProlific\\b', '\\bMechanical Turk\\b', '\\bMTurk\\b'],
+}];
+
+// Medical settings, where a clinical guideline rather than an APA standard fits.
+const CLINICAL_TRIAL_CUES = { Field: ANYWHERE, Patterns: ['\\brandomi[sz]ed controlled trial\\b', '\\bclinical trial\\b', '\\btrial registration\\b', '\\bNCT\\d{8}\\b'] };
+
+const acmSubjects = {
+  id: 'acm-subjects',
+  Name: 'ACM Subjects',
+  LongName: 'ACM policy on research involving human participants and subjects',
+  Description: 'The ACM publications policy for computing research with human participants: what a paper must say about ethics review, informed consent, privacy and the handling of people’s data. A short overlay on the ethics of a study, not a checklist of its design.',
+  ManuscriptType: ['Original research'],
+  Keywords: ['human participants', 'ethics review', 'informed consent', 'privacy', 'computing research', 'user study'],
+  Scope: {
+    StudyTypes: ['User studies', 'Crowdsourcing studies', 'Studies of online data about people'],
+    Disciplines: ['Computing', 'Human-computer interaction'],
+    Coverage: 'The ethics of research with people',
+    Focus: 'Ethics review, consent and privacy in computing research',
+    ContrastWith: 'ICMJE, for medical journals',
+  },
+  Matching: {
+    Version: '1.0.0',
+    Enabled: true,
+    Role: 'secondary',
+    Domains: ['Computing', 'Human-computer interaction'],
+    Aliases: ['ACM human participants policy'],
+    RequiredAny: [{
+      Field: ANYWHERE,
+      Patterns: ['\\buser stud(?:y|ies)\\b', '\\busability (?:study|test\\w*)\\b', '\\bcrowd ?work\\w*', '\\bcrowdsourc\\w*', '\\bMechanical Turk\\b',
+        '\\bhuman-computer interaction\\b', '\\bHCI\\b', '\\bhuman-robot interaction\\b', '\\bparticipants? (?:used|interacted with) (?:the|a|our) (?:system|prototype|interface|app|robot)\\b'],
+    }],
+    RequiredAll: [{ Field: ANYWHERE, Patterns: ['\\bparticipants?\\b', '\\busers\\b', '\\bcrowd ?workers\\b', '\\bvolunteers\\b'] }],
+    Negative: [{ Field: ANYWHERE, Patterns: ['\\bpatients\\b', '\\bclinical trial\\b', '\\bmice\\b', '\\brats\\b'] }],
+    StrongPositive: [{
+      Field: ANYWHERE,
+      Patterns: ['\\bACM\\b', '\\b(?:IRB|institutional review board|ethics (?:board|committee))\\b', '\\binformed consent\\b', '\\bconsent form\\b', '\\bdebrief\\w*'],
+    }],
+    Explain: 'Computing research in which people take part or are studied through their data.',
+    Axis: 'reporting_overlay',
+  },
+  references: {
+    primary: {
+      description: 'ACM Publications Board. ACM Publications Policy on Research Involving Human Participants and Subjects.',
+      url: 'https://www.acm.org/publications/policies/research-involving-human-participants-and-subjects',
+    },
+  },
+  Checklist: [
+    section('Ethics review', [
+      ['1', 'Review or exemption', 'Does the paper say that the research was reviewed by an ethics board (or its equivalent), or why it was exempt?',
+        'Independent review protects participants from harm the researchers may not foresee.', 'Look for the review board, its decision or an exemption.'],
+    ]),
+    section('Participants', [
+      ['2', 'Informed consent', 'Is it reported how participants gave informed consent, or why consent was waived?',
+        'People must agree to take part knowing what it involves.', 'Look for consent and how it was obtained.'],
+      ['3', 'Risk and harm', 'Are risks to participants and how they were kept low described, including any deception and its debriefing?',
+        'Computing studies can expose people to stress, deception or loss of privacy.', 'Look for risks, deception and debriefing.', true],
+      ['4', 'Compensation', 'Is the compensation of participants, such as crowd workers’ pay, reported?',
+        'Fair pay is part of treating participants properly.', 'Look for payment rates or credit.', true],
+    ]),
+    section('Data about people', [
+      ['5', 'Privacy', 'Is it described how personal data were protected (anonymisation, storage, access)?',
+        'Data about people can harm them if exposed.', 'Look for anonymisation and data protection.'],
+      ['6', 'Data gathered without contact', 'When the data were collected from people’s online traces, is the ethical basis of their use discussed?',
+        'People whose posts or logs are studied did not agree to take part.', 'Look for how scraped or logged data were justified and protected.', true],
+    ]),
+  ],
+};
+
+const cee = {
+  id: 'cee',
+  Name: 'CEE',
+  LongName: 'Collaboration for Environmental Evidence: guidelines and standards for evidence synthesis in environmental management',
+  Description: 'The standards of the Collaboration for Environmental Evidence for systematic reviews and systematic maps of environmental management and conservation questions: a registered protocol, comprehensive searching, transparent screening, critical appraisal and synthesis.',
+  ManuscriptType: ['Systematic review', 'Systematic map'],
+  StudyType: ['Environmental systematic review', 'Systematic map'],
+  Keywords: ['systematic review', 'systematic map', 'environmental management', 'conservation', 'evidence synthesis', 'ROSES'],
+  Scope: {
+    StudyTypes: ['Systematic reviews', 'Systematic maps'],
+    Disciplines: ['Environmental science', 'Ecology', 'Conservation'],
+    Coverage: 'The conduct and report of an evidence synthesis',
+    Focus: 'Environmental evidence synthesis',
+    ContrastWith: 'PRISMA 2020, the health research guideline for systematic reviews',
+  },
+  Matching: {
+    Version: '1.0.0',
+    Enabled: true,
+    Role: 'secondary',
+    Domains: ['Environmental science', 'Ecology', 'Conservation'],
+    Aliases: ['CEE guidelines', 'ROSES'],
+    RequiredAny: [{ Field: FRONT, Patterns: ['\\bsystematic (?:review|map)s?\\b', '\\bevidence (?:synthesis|map)\\b', '\\bsystematic mapping\\b'] }],
+    RequiredAll: [{
+      Field: ANYWHERE,
+      Patterns: ['\\benvironment(?:al)?\\b', '\\becolog\\w*', '\\bconservation\\b', '\\bbiodiversity\\b', '\\becosystems?\\b', '\\bhabitats?\\b',
+        '\\bspecies\\b', '\\bagricultur\\w*', '\\bforest\\w*', '\\bfisher(?:y|ies)\\b'],
+    }],
+    Negative: [{ Field: FRONT, Patterns: ['\\bpatients?\\b', '\\bclinical\\b', '\\brandomi[sz]ed controlled trials?\\b'] }],
+    StrongPositive: [{
+      Field: ANYWHERE,
+      Patterns: ['\\bCollaboration for Environmental Evidence\\b', '\\bCEE\\b', '\\bROSES\\b', '\\bsystematic map\\b', '\\bgrey literature\\b',
+        '\\bcritical appraisal\\b', '\\bPECO\\b'],
+    }],
+    Explain: 'Systematic reviews and maps of environmental and conservation questions.',
+    Axis: 'discipline_overlay',
+  },
+  references: {
+    primary: {
+      description: 'Collaboration for Environmental Evidence. Guidelines and Standards for Evidence Synthesis in Environmental Management, version 5.1, 2022; with Haddaway NR, et al. ROSES reporting standards for systematic evidence syntheses. Environ Evid 2018;7:7.',
+      url: 'https://environmentalevidence.org/information-for-authors/',
+    },
+  },
+  Checklist: [
+    section('Question and protocol', [
+      ['1', 'Review question', 'Is the question stated with its key elements (population or subject, exposure or intervention, comparator, outcome)?',
+        'A precise question decides what evidence belongs.', 'Look for the question and its elements.'],
+      ['2', 'Stakeholders', 'Is it described how stakeholders were involved in framing the question or the review?',
+        'Environmental reviews serve decisions made by others.', 'Look for stakeholder engagement.', true],
+      ['3', 'Protocol', 'Was a protocol published or registered before the review, and are deviations from it reported?',
+        'A protocol fixed in advance guards against choices made after seeing the evidence.', 'Look for the protocol reference and deviations.'],
+    ]),
+    section('Searching and screening', [
+      ['4', 'Comprehensive search', 'Are the sources searched (databases, grey literature, languages) and the search strings reported in full?',
+        'Environmental evidence is scattered across many sources and languages.', 'Look for the sources, strings and dates.'],
+      ['5', 'Eligibility screening', 'Are the eligibility criteria given, with how screening was done and its consistency checked between reviewers?',
+        'Inconsistent screening lets bias in.', 'Look for the criteria and the consistency check.'],
+    ]),
+    section('Appraisal and synthesis', [
+      ['6', 'Critical appraisal', 'Is the validity of each included study assessed by a stated method (not required for a systematic map)?',
+        'The synthesis is only as sound as the studies in it.', 'Look for the appraisal method and its results.'],
+      ['7', 'Data extraction', 'Is it described how data were extracted and coded, with any checks?', 'Extraction errors carry into the findings.', 'Look for the extraction process.'],
+      ['8', 'Synthesis or map', 'Is the synthesis (narrative, quantitative) or the map database described, with how heterogeneity was examined?',
+        'How evidence was combined shapes the conclusions.', 'Look for the synthesis methods or the map outputs.'],
+    ]),
+    section('Reporting', [
+      ['9', 'Flow of studies', 'Are the numbers of articles found, screened and included given, ideally in a flow diagram?',
+        'The flow shows where evidence was lost.', 'Look for a flow diagram.'],
+      ['10', 'Evidence gaps and limitations', 'Are the limitations of the review and the gaps in the evidence reported?',
+        'Decision makers need to know where evidence is thin.', 'Read the discussion.'],
+    ]),
+  ],
+};
+
+const cert = {
+  id: 'cert',
+  Name: 'CERT',
+  LongName: 'Consensus on Exercise Reporting Template',
+  Description: 'The reporting template for exercise programmes in research: the equipment, who delivers the exercise, how it is delivered and progressed, each exercise in detail, the setting, the dose, tailoring and how well the programme was followed.',
+  ManuscriptType: ['Original research', 'Trial'],
+  StudyType: ['Exercise intervention study'],
+  Keywords: ['exercise', 'physiotherapy', 'rehabilitation', 'training programme', 'dosage', 'adherence'],
+  Scope: {
+    StudyTypes: ['Trials and studies of exercise interventions'],
+    Disciplines: ['Physiotherapy', 'Sports medicine', 'Rehabilitation'],
+    Coverage: 'The description of an exercise programme',
+    Focus: 'Replicable exercise prescriptions',
+    ContrastWith: 'TIDieR, for interventions in general',
+  },
+  Matching: {
+    Version: '1.0.0',
+    Enabled: true,
+    Role: 'secondary',
+    Domains: ['Physiotherapy', 'Sports medicine', 'Rehabilitation'],
+    Aliases: ['CERT checklist'],
+    RequiredAny: [{
+      Field: FRONT,
+      Patterns: ['\\bexercise (?:programmes?|programs?|training|interventions?|therapy|sessions?)\\b', '\\b(?:resistance|strength|aerobic|balance|endurance) training\\b',
+        '\\bexercises?\\b', '\\bphysiotherap\\w*', '\\bphysical therapy\\b'],
+    }],
+    Negative: [{ Field: FRONT, Patterns: ['\\bsystematic review\\b', '\\bmeta-analys[ie]s\\b', '\\bscoping review\\b', '\\bcross-sectional\\b'] }],
+    StrongPositive: [{
+      Field: ANYWHERE,
+      Patterns: ['\\bCERT\\b', '\\bsets? of \\d+\\b', '\\brepetitions?\\b', '\\b\\d+ (?:sessions|times) (?:a|per) week\\b', '\\bsupervised\\b',
+        '\\bprogress(?:ion|ed)\\b', '\\bhome exercises?\\b', '\\badherence\\b'],
+    }],
+    Explain: 'Studies whose intervention is an exercise programme.',
+    Axis: 'reporting_overlay',
+  },
+  references: {
+    primary: {
+      description: 'Slade SC, Dionne CE, Underwood M, et al. Consensus on Exercise Reporting Template (CERT): modified Delphi study. Br J Sports Med 2016;50:1428–1437.',
+      url: 'https://doi.org/10.1136/bjsports-2016-096651',
+    },
+  },
+  Checklist: [
+    section('What: materials', [
+      ['1', 'Equipment', 'Is the exercise equipment described (type, make, settings)?', 'Others cannot repeat a programme without its equipment.', 'Look for the equipment used.'],
+    ]),
+    section('Who: provider', [
+      ['2', 'Instructor', 'Are the qualifications, expertise and training of the people who delivered the exercise described?',
+        'Who supervises exercise affects how it is done.', 'Look for the instructor’s background.'],
+    ]),
+    section('How: delivery', [
+      ['3', 'Individual or group', 'Is it said whether exercises were done individually or in a group?', 'Group and individual sessions differ in attention and motivation.', 'Look for the format.'],
+      ['4', 'Supervision', 'Is it said whether the exercise was supervised or unsupervised, and how?', 'Supervision changes dose and quality.', 'Look for supervision.'],
+      ['5', 'Adherence measured', 'Is it described how adherence to the exercise was measured and reported?', 'A programme works only if it is done.', 'Look for attendance logs or diaries.'],
+      ['6', 'Motivation', 'Are any strategies used to motivate participants described?', 'Motivation strategies are part of the intervention.', 'Look for motivation or behaviour change techniques.', true],
+      ['7a', 'Progression rule', 'Are the decision rules for progressing the exercise described?', 'Progression determines the training load.', 'Look for how and when difficulty was increased.'],
+      ['7b', 'Progression', 'Is it described how the programme was actually progressed?', 'Readers need the programme as delivered.', 'Look for the progression over time.'],
+      ['8', 'Each exercise', 'Is each exercise described in enough detail to repeat it (for example with illustrations or videos)?',
+        'An exercise named but not described cannot be replicated.', 'Look for exercise descriptions, figures or supplements.'],
+      ['9', 'Home programme', 'Is any home programme described (exercises, how often, how checked)?', 'Home components add to the dose.', 'Look for home exercise.', true],
+      ['10', 'Other components', 'Are any non-exercise components (education, advice, manual therapy) described?', 'Co-interventions can explain effects.', 'Look for additional components.', true],
+      ['11', 'Adverse events', 'Are the type and number of adverse events during exercise reported?', 'Harms must be weighed against benefits.', 'Look for adverse events.'],
+    ]),
+    section('Where: setting', [
+      ['12', 'Setting', 'Is the setting where the exercise was done described?', 'Settings differ in equipment and supervision.', 'Look for the location (clinic, home, gym).'],
+    ]),
+    section('When and how much: dosage', [
+      ['13', 'Dose', 'Is the dose described: number of sessions, frequency, duration, intensity, sets and repetitions, rest?',
+        'Dose is the core of an exercise prescription.', 'Look for frequency, intensity, time and type.'],
+    ]),
+    section('Tailoring', [
+      ['14a', 'Generic or tailored', 'Is it said whether the exercise was generic (one programme for all) or tailored to each person?',
+        'Tailored programmes differ from person to person.', 'Look for individualisation.'],
+      ['14b', 'How tailored', 'Is it described how exercises were tailored to the individual?', 'Readers need the tailoring rules to repeat them.', 'Look for the tailoring method.', true],
+      ['15', 'Starting level', 'Is the rule for deciding each person’s starting level described?', 'The start sets the dose that follows.', 'Look for how starting levels were set.'],
+    ]),
+    section('How well: fidelity', [
+      ['16a', 'Fidelity assessed', 'Is it described how the exercise was checked to be delivered as planned?', 'Fidelity links the result to the programme described.', 'Look for fidelity checks.'],
+      ['16b', 'Delivered as planned', 'Is the extent to which the programme was delivered as planned reported?', 'A programme not delivered cannot be judged.', 'Look for attendance and fidelity results.'],
+    ]),
+  ],
+};
+
+const dart = {
+  id: 'dart',
+  Name: 'DA-RT',
+  LongName: 'Data Access and Research Transparency',
+  Description: 'The transparency principles adopted by political science journals (the DA-RT initiative and the journal editors’ transparency statement): authors make the data behind their claims available, say how those data were produced, and show how they were analysed to reach the conclusions.',
+  ManuscriptType: ['Original research'],
+  Keywords: ['data access', 'research transparency', 'replication data', 'political science', 'analytic transparency'],
+  Scope: {
+    StudyTypes: ['Quantitative and qualitative empirical research'],
+    Disciplines: ['Political science', 'Social sciences'],
+    Coverage: 'Data, its production and its analysis',
+    Focus: 'Transparency of empirical claims',
+    ContrastWith: 'Experiments, the standards for reporting political science experiments',
+  },
+  Matching: {
+    Version: '1.0.0',
+    Enabled: true,
+    Role: 'secondary',
+    Domains: ['Political science', 'Social sciences'],
+    Aliases: ['DA-RT', 'JETS', 'Journal Editors’ Transparency Statement'],
+    RequiredAny: [{
+      Field: ANYWHERE,
+      Patterns: ['\\bpolitical scien\\w*', '\\b(?:voters?|voting|elections?|electoral|legislat\\w*|parliament\\w*|partisan\\w*)\\b', '\\binternational relations\\b',
+        '\\bpublic opinion\\b', '\\bdemocra\\w*'],
+    }],
+    RequiredAll: [{
+      Field: ANYWHERE,
+      Patterns: ['\\breplication (?:data|files?|materials?|archive|code)\\b', '\\bdataverse\\b', '\\bdata (?:are|is) (?:publicly )?available\\b',
+        '\\bdata availability\\b', '\\bDA-RT\\b', '\\btransparen\\w*'],
+    }],
+    StrongPositive: [{ Field: ANYWHERE, Patterns: ['\\bDA-RT\\b', '\\bJETS\\b', '\\bdataverse\\b', '\\breplication (?:data|files|materials)\\b', '\\bQualitative Data Repository\\b'] }],
+    Explain: 'Empirical political science that shares, or should share, the data and code behind its claims.',
+    Axis: 'reproducibility_overlay',
+  },
+  references: {
+    primary: {
+      description: 'Lupia A, Elman C. Openness in political science: data access and research transparency. PS: Political Science & Politics 2014;47:19–42.',
+      url: 'https://doi.org/10.1017/S1049096513001716',
+    },
+  },
+  Checklist: [
+    section('Data access', [
+      ['1', 'Data available', 'Are the data the conclusions rest on available, in a trusted repository, by the time of publication?',
+        'Claims that cannot be checked against their data cannot be evaluated.', 'Look for a repository link, DOI or data availability statement.'],
+      ['2', 'Data cited', 'Are the data sets used cited, with their creators and persistent identifiers?', 'Citation credits data creators and lets readers find the data.', 'Look for data citations.'],
+      ['3', 'Exceptions explained', 'Where data cannot be shared (confidentiality, human subjects, proprietary sources), is the reason given and the access route described?',
+        'Restrictions are acceptable when they are stated and justified.', 'Look for stated restrictions and how others can get access.', true],
+    ]),
+    section('Production transparency', [
+      ['4', 'How data were produced', 'Is it described how the data were collected or generated, including sources, sampling and coding of qualitative material?',
+        'Readers need to know where the evidence came from to judge it.', 'Look for data sources, collection and coding.'],
+    ]),
+    section('Analytic transparency', [
+      ['5', 'How conclusions were reached', 'Is the link from evidence to conclusions made explicit, with the code or the interpretive steps used?',
+        'Others must be able to follow, and repeat, the analysis.', 'Look for replication code, analysis scripts or a described inference.'],
+    ]),
+  ],
+};
+
+const experiments = {
+  id: 'experiments',
+  Name: 'Experiments',
+  LongName: 'Reporting guidelines for experimental research in political science',
+  Description: 'The reporting standards of the experimental research section of the political science community for survey, laboratory and field experiments: hypotheses, subjects and context, how treatments were allocated, the treatments, results with attrition, and other information such as preregistration and ethics approval.',
+  ManuscriptType: ['Original research'],
+  StudyType: ['Survey experiment', 'Laboratory experiment', 'Field experiment'],
+  Keywords: ['survey experiment', 'field experiment', 'laboratory experiment', 'random assignment', 'treatment', 'political science'],
+  Scope: {
+    StudyTypes: ['Experiments in the social sciences'],
+    Disciplines: ['Political science', 'Economics', 'Social sciences'],
+    Coverage: 'The report of an experiment',
+    Focus: 'Allocation, treatments and results of social science experiments',
+    ContrastWith: 'CONSORT, for randomised clinical trials; JARS-Experimental, for psychology',
+  },
+  Matching: {
+    Version: '1.0.0',
+    Enabled: true,
+    Role: 'secondary',
+    Domains: ['Political science', 'Social sciences'],
+    Aliases: ['Experimental Research Section standards'],
+    RequiredAny: [{
+      Field: ANYWHERE,
+      Patterns: ['\\bsurvey experiments?\\b', '\\bfield experiments?\\b', '\\b(?:lab|laboratory) experiments?\\b', '\\bconjoint (?:experiments?|analysis|design)\\b',
+        '\\bvignette experiments?\\b', '\\blist experiments?\\b', '\\bnatural experiments?\\b'],
+    }],
+    Negative: [CLINICAL_TRIAL_CUES, { Field: FRONT, Patterns: ['\\bpatients?\\b', '\\bmice\\b', '\\brats\\b'] }],
+    StrongPositive: [{
+      Field: ANYWHERE,
+      Patterns: ['\\brandomly assigned\\b', '\\btreatment (?:group|condition|effects?)\\b', '\\bpre-?regist\\w*', '\\bpolitical\\b', '\\bvoters?\\b',
+        '\\brespondents\\b', '\\battrition\\b'],
+    }],
+    Explain: 'Survey, laboratory and field experiments in the social sciences.',
+    Axis: 'discipline_overlay',
+  },
+  references: {
+    primary: {
+      description: 'Gerber A, Arceneaux K, Boudreau C, et al. Reporting guidelines for experimental research: a report from the Experimental Research Section Standards Committee. Journal of Experimental Political Science 2014;1:81–98.',
+      url: 'https://doi.org/10.1017/xps.2014.11',
+    },
+  },
+  Checklist: [
+    section('Hypotheses', [
+      ['1', 'Hypotheses', 'Are the hypotheses stated, with which were specified before the data were collected?',
+        'Hypotheses fixed in advance separate tests from discoveries.', 'Look for hypotheses and any preregistration.'],
+    ]),
+    section('Subjects and context', [
+      ['2', 'Subjects', 'Are the eligibility of subjects, how they were recruited, and their number described?',
+        'Who took part limits whom the result speaks for.', 'Look for the subject pool and recruitment.'],
+      ['3', 'Context', 'Are the setting, the location and the dates of the experiment given?', 'Political experiments depend on their time and place.', 'Look for where and when.'],
+    ]),
+    section('Allocation', [
+      ['4', 'Allocation method', 'Is the method of random assignment described, with any blocking or clustering and the unit of assignment?',
+        'The allocation decides which comparisons are causal.', 'Look for how subjects were assigned to conditions.'],
+    ]),
+    section('Treatments', [
+      ['5', 'Treatments', 'Is each treatment and the control condition described, with how and when it was delivered (with the wording or materials)?',
+        'Readers need the exact stimulus to interpret and repeat the result.', 'Look for treatment descriptions or the questionnaire wording.'],
+    ]),
+    section('Results', [
+      ['6', 'Flow and attrition', 'Are the numbers assigned, treated and analysed in each condition given, with attrition and non-compliance?',
+        'Losses after assignment can undo randomisation.', 'Look for numbers per condition and attrition.'],
+      ['7', 'Balance', 'Is balance between conditions on pre-treatment covariates shown?', 'Imbalance suggests a failure of assignment.', 'Look for a balance table.', true],
+      ['8', 'Outcomes', 'Are the outcomes for each condition and the estimated treatment effects reported with their uncertainty?',
+        'Effects without their precision cannot be judged.', 'Look for effect estimates with standard errors or intervals.'],
+    ]),
+    section('Other information', [
+      ['9', 'Ethics and incentives', 'Are ethics approval and any payment or incentives to subjects reported?', 'Incentives can change behaviour and need to be known.', 'Look for approval and incentives.'],
+      ['10', 'Replication materials', 'Are data, code and materials made available for replication?', 'Replication is how experimental findings are confirmed.', 'Look for a replication archive.'],
+    ]),
+  ],
+};
+
+const gmd = {
+  id: 'gmd',
+  Name: 'Geoscientific model development',
+  LongName: 'Geoscientific Model Development: requirements for model description and evaluation papers',
+  Description: 'The editorial requirements of the journal Geoscientific Model Development for papers that describe or evaluate numerical models of the Earth system: the model named with its version, its code and data archived and cited with a persistent identifier, its licence, and an evaluation of how well it performs.',
+  ManuscriptType: ['Model description paper', 'Model evaluation paper', 'Development and technical paper'],
+  Keywords: ['model code', 'code availability', 'model version', 'Earth system model', 'climate model', 'reproducibility'],
+  Scope: {
+    StudyTypes: ['Model description and evaluation papers'],
+    Disciplines: ['Geosciences', 'Climate science', 'Hydrology', 'Oceanography'],
+    Coverage: 'Code and data availability, and model description',
+    Focus: 'Reproducibility of geoscientific models',
+    ContrastWith: 'ODD, for agent-based models',
+  },
+  Matching: {
+    Version: '1.0.0',
+    Enabled: true,
+    Role: 'secondary',
+    Domains: ['Geosciences', 'Climate science'],
+    Aliases: ['GMD code and data policy'],
+    RequiredAny: [{
+      Field: FRONT,
+      Patterns: ['\\b(?:climate|earth system|ocean|atmospheric|atmosphere|hydrological|ice sheet|land surface|weather|chemistry transport|biogeochemical|general circulation) models?\\b',
+        '\\b(?:ESM|GCM)s?\\b', '\\bnumerical (?:model|simulation)s?\\b'],
+    }],
+    RequiredAll: [{
+      Field: ANYWHERE,
+      Patterns: ['\\b(?:model|code|source code|software)\\b[^.]{0,60}\\b(?:version|v\\d+(?:\\.\\d+)*)\\b', '\\bcode availability\\b', '\\bzenodo\\b', '\\bsource code\\b',
+        '\\bmodel (?:code|configuration)\\b'],
+    }],
+    Negative: [{ Field: FRONT, Patterns: ['\\bpatients?\\b', '\\bclinical\\b', '\\bagent-based\\b'] }],
+    StrongPositive: [{
+      Field: ANYWHERE,
+      Patterns: ['\\bGeoscientific Model Development\\b', '\\bcode availability\\b', '\\bzenodo\\b', '\\bmodel evaluation\\b', '\\bparameteri[sz]ation\\b',
+        '\\bspin-?up\\b', '\\bgrid (?:resolution|spacing|cells?)\\b'],
+    }],
+    Explain: 'Papers that describe, develop or evaluate a numerical geoscientific model.',
+    Axis: 'reproducibility_overlay',
+  },
+  references: {
+    primary: {
+      description: 'The GMD Executive Editors. Editorial: The publication of geoscientific model developments v1.2. Geosci Model Dev 2019;12:2215–2225.',
+      url: 'https://doi.org/10.5194/gmd-12-2215-2019',
+    },
+  },
+  Checklist: [
+    section('Model identity', [
+      ['1', 'Name and version', 'Are the model’s name and version number given, in the title where the paper is about the model?',
+        'Models change between versions; results belong to one version.', 'Read the title and model description for the name and version.'],
+    ]),
+    section('Code and data availability', [
+      ['2', 'Code archived', 'Is the exact model code used archived in a permanent repository with a persistent identifier (such as a DOI)?',
+        'A link to a changing development site does not preserve the code that produced the results.', 'Look for a code availability section with a DOI.'],
+      ['3', 'Licence', 'Is the licence under which the code is available stated?', 'Others need to know whether they may use the code.', 'Look for the licence.'],
+      ['4', 'Data and scripts', 'Are the input data, the model output needed and the scripts behind the figures available or cited?',
+        'Results are reproducible only with the data and the scripts that made them.', 'Look for a data availability section and run scripts.'],
+      ['5', 'Restricted code', 'Where the code cannot be published, is the reason given and a route for editors and reviewers to access it described?',
+        'Restrictions must be stated and access still possible for review.', 'Look for stated restrictions.', true],
+    ]),
+    section('Description and evaluation', [
+      ['6', 'Model description', 'Are the model’s equations, parameterisations, numerical methods and configuration described or cited?',
+        'Readers must know what the model computes.', 'Look for the model description.'],
+      ['7', 'Evaluation', 'Is the model’s performance evaluated against observations or other models, with the metrics used?',
+        'A model without evaluation gives no reason to trust its output.', 'Look for evaluation against data or benchmarks.'],
+    ]),
+  ],
+};
+
+const guided = {
+  id: 'guided',
+  Name: 'GUIDED',
+  LongName: 'GUIDance for the rEporting of intervention Development',
+  Description: 'The consensus guidance for reporting studies that develop a health intervention: its context and purpose, the target population, the development approach and theory used, how stakeholders took part, how the intervention changed along the way, and what remained uncertain at the end.',
+  ManuscriptType: ['Intervention development study'],
+  StudyType: ['Intervention development study', 'Co-design study'],
+  Keywords: ['intervention development', 'co-design', 'stakeholder involvement', 'complex intervention', 'theory'],
+  Scope: {
+    StudyTypes: ['Studies that develop a health intervention'],
+    Disciplines: ['Health research', 'Public health', 'Health services research'],
+    Coverage: 'The report of an intervention’s development',
+    Focus: 'How an intervention was developed, before it is evaluated',
+    ContrastWith: 'TIDieR, for describing the intervention itself',
+  },
+  Matching: {
+    Version: '1.0.0',
+    Enabled: true,
+    Role: 'secondary',
+    Domains: ['Health research', 'Public health'],
+    Aliases: ['GUIDED checklist'],
+    RequiredAny: [{
+      Field: FRONT,
+      Patterns: ['\\bdevelop(?:ment|ing|ed)? (?:of )?(?:an?|the) (?:\\w+[- ]){0,3}interventions?\\b', '\\bintervention development\\b', '\\bco-?design(?:ed|ing)?\\b',
+        '\\bintervention mapping\\b', '\\bperson-based approach\\b', '\\bbehaviour change wheel\\b'],
+    }],
+    Negative: [{ Field: FRONT, Patterns: ['\\bsystematic review\\b', '\\bmeta-analys[ie]s\\b', '\\brandomi[sz]ed controlled trial\\b'] }],
+    StrongPositive: [{
+      Field: ANYWHERE,
+      Patterns: ['\\bGUIDED\\b', '\\bstakeholders?\\b', '\\bpatient and public involvement\\b', '\\bPPI\\b', '\\biterati(?:ve|ons?)\\b', '\\blogic model\\b',
+        '\\bprogramme theory\\b', '\\bMedical Research Council\\b'],
+    }],
+    Explain: 'Reports of how a health intervention was developed, typically before a feasibility study or trial.',
+    Axis: 'reporting_overlay',
+  },
+  references: {
+    primary: {
+      description: 'Duncan E, O’Cathain A, Rousseau N, et al. Guidance for reporting intervention development studies in health research (GUIDED): an evidence-based consensus study. BMJ Open 2020;10:e033516.',
+      url: 'https://doi.org/10.1136/bmjopen-2019-033516',
+    },
+  },
+  Checklist: [
+    section('Context and purpose', [
+      ['G1', 'Context', 'Is the context the intervention was developed for described (the problem, the setting, the health system)?',
+        'An intervention fits the context it was built for.', 'Read the introduction and methods for the context.'],
+      ['G2', 'Purpose', 'Is the purpose of the development process stated?', 'The purpose frames every later choice.', 'Look for the aim of the development work.'],
+      ['G3', 'Target population', 'Is the population the intervention is meant for described?', 'Development should reflect the people it will serve.', 'Look for the intended users or recipients.'],
+    ]),
+    section('Approach', [
+      ['G4', 'Development approach', 'Is the intervention development approach followed named or described, with how it was used?',
+        'Named approaches carry known steps and strengths.', 'Look for the named approach (such as co-design or intervention mapping).'],
+      ['G5', 'Theory and evidence', 'Are the theories, frameworks or existing evidence that informed the intervention described?',
+        'Theory explains why the intervention should work.', 'Look for the theory and evidence drawn on.'],
+      ['G6', 'Existing components', 'Is any use of components from an existing intervention reported?', 'Borrowed components carry their own evidence.', 'Look for components taken from other interventions.', true],
+    ]),
+    section('Stakeholders', [
+      ['G7', 'Who took part', 'Are the stakeholders involved in the development described (patients, public, professionals)?',
+        'Who shaped an intervention affects how acceptable it is.', 'Look for the stakeholders and how they were recruited.'],
+      ['G8', 'How they contributed', 'Is it described how stakeholders contributed and how their input changed the intervention?',
+        'Involvement matters when it changes decisions.', 'Look for stakeholders’ influence on the content.'],
+    ]),
+    section('Process and result', [
+      ['G9', 'Steps and iterations', 'Is the sequence of development steps described, with the changes made at each iteration and why?',
+        'The path shows how the final form was reached.', 'Look for phases, iterations and changes.'],
+      ['G10', 'Final intervention', 'Is the intervention that resulted described, in enough detail to be understood (for example with TIDieR)?',
+        'Readers need to know what was developed.', 'Look for a description of the final intervention.'],
+      ['G11', 'Uncertainties', 'Are the uncertainties that remained at the end of development reported?', 'Open questions guide the next stage of evaluation.', 'Look for what remains to be tested.', true],
+    ]),
+  ],
+};
+
+const icmje = {
+  id: 'icmje',
+  Name: 'ICMJE Recommendations',
+  LongName: 'Recommendations for the Conduct, Reporting, Editing, and Publication of Scholarly Work in Medical Journals',
+  Description: 'The recommendations of the International Committee of Medical Journal Editors for manuscripts submitted to medical journals: who qualifies as an author, disclosure of interests and funding, registration of clinical trials before enrolment, data sharing statements, protection of research participants and disclosure of the use of AI tools.',
+  ManuscriptType: ['Original research', 'Any manuscript submitted to a medical journal'],
+  Keywords: ['authorship', 'conflicts of interest', 'trial registration', 'data sharing statement', 'informed consent', 'ICMJE'],
+  Scope: {
+    StudyTypes: ['Any medical research manuscript'],
+    Disciplines: ['Medicine', 'Health research'],
+    Coverage: 'Authorship, disclosures, registration and ethics of the submission',
+    Focus: 'Publication ethics in medical journals',
+    ContrastWith: 'CONSORT and other design guidelines, which cover the study itself',
+  },
+  Matching: {
+    Version: '1.0.0',
+    Enabled: true,
+    Role: 'secondary',
+    Domains: ['Medicine', 'Health research'],
+    Aliases: ['ICMJE', 'Uniform Requirements for Manuscripts Submitted to Biomedical Journals'],
+    RequiredAny: [
+      { Field: ANYWHERE, Patterns: ['\\bICMJE\\b', '\\bInternational Committee of Medical Journal Editors\\b', '\\bUniform Requirements for Manuscripts\\b', '\\bauthorship criteria\\b'] },
+      { Field: ANYWHERE, Patterns: ['\\bNCT\\d{8}\\b', '\\bISRCTN\\d+', '\\bclinicaltrials\\.gov\\b', '\\btrial registration\\b', '\\b(?:prospectively )?registered (?:at|with|in) (?:a |the )?\\w*\\s*(?:trial )?regist(?:ry|er)\\b'] },
+    ],
+    RequiredAll: [{ Field: ANYWHERE, Patterns: ['\\bpatients?\\b', '\\bparticipants?\\b', '\\bclinical\\b', '\\bhospital\\w*', '\\bmedic(?:al|ine)\\b'] }],
+    Negative: [{ Field: FRONT, Patterns: ['\\bsystematic review\\b', '\\bmeta-analys[ie]s\\b', '\\bnarrative review\\b', '\\bmice\\b', '\\brats\\b'] }],
+    StrongPositive: [{
+      Field: ANYWHERE,
+      Patterns: ['\\bICMJE\\b', '\\bdata sharing statement\\b', '\\b(?:conflicts?|competing) of interests?\\b', '\\bcompeting interests\\b', '\\bauthor contributions\\b',
+        '\\bdisclosure form\\b'],
+    }],
+    Explain: 'Medical manuscripts that cite the recommendations or report a registered clinical trial.',
+    Axis: 'reporting_overlay',
+  },
+  references: {
+    primary: {
+      description: 'International Committee of Medical Journal Editors. Recommendations for the Conduct, Reporting, Editing, and Publication of Scholarly Work in Medical Journals (updated regularly).',
+      url: 'https://www.icmje.org/recommendations/',
+    },
+  },
+  Checklist: [
+    section('Authorship', [
+      ['1', 'Authorship criteria', 'Does every author meet the authorship criteria (substantial contribution, drafting or revising, final approval, accountability), with contributions stated?',
+        'Authorship carries credit and responsibility for the work.', 'Look for an author contributions statement.'],
+      ['2', 'Non-author contributors', 'Are contributors who do not qualify as authors acknowledged, with their role?',
+        'Hidden contributors, such as writing assistance, must be visible.', 'Look in the acknowledgements.', true],
+      ['3', 'Use of AI tools', 'Is the use of AI-assisted technologies in the work or the writing disclosed, with AI not listed as an author?',
+        'Readers and editors need to know how text and analyses were produced.', 'Look in the methods or acknowledgements for AI use.', true],
+    ]),
+    section('Disclosures', [
+      ['4', 'Conflicts of interest', 'Are all authors’ financial and non-financial relationships that could be seen as relevant disclosed?',
+        'Interests can influence, or seem to influence, the work.', 'Look for a competing interests statement.'],
+      ['5', 'Funding', 'Are the sources of funding and the funders’ role in the study stated?', 'Funders can shape design, analysis and publication.', 'Look for a funding statement.'],
+    ]),
+    section('Registration and data sharing', [
+      ['6', 'Trial registration', 'For a clinical trial, was it registered in a public registry before the first participant was enrolled, with the number given?',
+        'Registration before enrolment shows what was planned.', 'Look for a registry name, number and date.'],
+      ['7', 'Data sharing statement', 'For a clinical trial, is there a data sharing statement saying what data will be shared, when and how?',
+        'Shared trial data allow checking and reuse.', 'Look for a data sharing statement.'],
+    ]),
+    section('Protection of participants', [
+      ['8', 'Ethics approval', 'Is approval by an ethics committee or review board stated?', 'Research on people needs independent approval.', 'Look for the committee and approval number.'],
+      ['9', 'Consent and privacy', 'Is informed consent reported, and are identifying details kept out or consented to?',
+        'Participants have a right to privacy.', 'Look for consent and anonymisation.'],
+    ]),
+  ],
+};
+
+// An APA reporting standard: the psychology cue group joined to the design's own.
+const jarsMatching = (designs, { aliases, explain, negative = [], strong }) => ({
+  Version: '1.0.0',
+  Enabled: true,
+  Role: 'secondary',
+  Domains: ['Psychology', 'Behavioural sciences', 'Education'],
+  Aliases: aliases,
+  RequiredAny: [{ Field: ANYWHERE, Patterns: designs }],
+  RequiredAll: APA_STUDY_CUES,
+  Negative: [CLINICAL_TRIAL_CUES, REVIEW_TITLES, ...negative],
+  StrongPositive: [{ Field: ANYWHERE, Patterns: strong }],
+  Explain: explain,
+  Axis: 'discipline_overlay',
+});
+
+const jarsScope = (studyTypes, coverage, contrast) => ({
+  StudyTypes: studyTypes,
+  Disciplines: ['Psychology', 'Behavioural sciences', 'Education'],
+  Coverage: coverage,
+  Focus: 'APA reporting standards',
+  ContrastWith: contrast,
+});
+
+// Manipulated conditions: what the experimental standard is about.
+const EXPERIMENTAL_DESIGNS = [
+  '\\brandomly assigned to (?:one of )?(?:the )?(?:\\w+ )?(?:conditions?|groups?)\\b', '\\bbetween-subjects?\\b', '\\bwithin-subjects?\\b',
+  '\\bexperimental (?:conditions?|manipulations?|groups?)\\b', '\\bmanipulation checks?\\b', '\\bcontrol condition\\b', '\\b\\d\\s*[x×]\\s*\\d (?:factorial|design)\\b',
+];
+
+const jarsExperimental = {
+  id: 'jars-experimental',
+  Name: 'JARS-Experimental',
+  LongName: 'APA Journal Article Reporting Standards: studies with an experimental manipulation',
+  Description: 'The APA reporting standards for psychology studies in which the researchers manipulate conditions: the manipulation in each condition, the units of assignment and analysis, how participants were assigned (randomly or not), the flow of participants, and fidelity.',
+  ManuscriptType: ['Original research'],
+  StudyType: ['Experiment', 'Randomised experiment', 'Quasi-experiment'],
+  Keywords: ['experimental manipulation', 'random assignment', 'conditions', 'psychology', 'participant flow'],
+  Scope: jarsScope(['Experiments with manipulated conditions'], 'The experimental part of a quantitative report', 'JARS-Observational, for studies without manipulation'),
+  Matching: jarsMatching(EXPERIMENTAL_DESIGNS, {
+    aliases: ['JARS-Quant Module A', 'APA experimental reporting standards'],
+    explain: 'Psychology experiments in which participants are assigned to manipulated conditions.',
+    strong: ['\\brandomly assigned\\b', '\\bmanipulation checks?\\b', '\\bcondition\\b', '\\bcounterbalanced\\b', '\\bstimuli\\b', '\\bdebriefed\\b'],
+  }),
+  references: JARS_QUANT_REFERENCE,
+  Checklist: [
+    section('Manipulation', [
+      ['A1', 'Each condition', 'Is what happened in each condition described in enough detail to repeat it, including the control condition?',
+        'A manipulation that is not described cannot be interpreted or replicated.', 'Look for the content of each condition and its materials.'],
+      ['A2', 'Delivery', 'Are the mode, setting, timing and person delivering the manipulation described, with any steps taken to encourage compliance?',
+        'How a manipulation is delivered can change its effect.', 'Look for who delivered what, where and for how long.'],
+      ['A3', 'Manipulation check', 'Is it reported whether the manipulation worked as intended (a manipulation check)?',
+        'Without one, a null result may mean only that the manipulation failed.', 'Look for a manipulation check and its result.', true],
+    ]),
+    section('Units and assignment', [
+      ['A4', 'Units', 'Are the unit of assignment (person, group, class) and the unit of analysis stated, with how clustering was handled?',
+        'Assigning groups but analysing individuals overstates precision.', 'Look for the units and any multilevel analysis.'],
+      ['A5', 'Assignment method', 'Is the method of assigning participants to conditions described: random (with how the sequence was made and concealed) or not (with its rule)?',
+        'The assignment decides whether differences can be read as effects of the manipulation.', 'Look for how participants were assigned.'],
+      ['A6', 'Masking', 'Is it said who was unaware of the condition (participants, experimenters, raters) and how?',
+        'Expectations can produce the effect being tested.', 'Look for blinding of participants and experimenters.', true],
+    ]),
+    section('Flow and results', [
+      ['A7', 'Participant flow', 'Are the numbers assigned to, receiving and analysed in each condition given, with losses and their reasons, ideally in a flow diagram?',
+        'Uneven losses between conditions can create differences.', 'Look for the flow of participants.'],
+      ['A8', 'Baseline', 'Are the characteristics of each condition’s participants at the start reported?', 'Readers need to see that conditions started alike.', 'Look for baseline data by condition.'],
+      ['A9', 'Fidelity', 'Is it reported whether the manipulation was delivered as planned?', 'A manipulation not delivered as planned tests something else.', 'Look for fidelity or adherence checks.', true],
+      ['A10', 'Adverse events', 'Are any harms or unexpected effects in each condition reported?', 'Manipulations can cause distress.', 'Look for adverse events or side effects.', true],
+    ]),
+  ],
+};
+
+// Repeated measurement of the same people over time.
+const LONGITUDINAL_DESIGNS = [
+  '\\blongitudinal(?:ly)?\\b', '\\b(?:first|second|third|two|three|four|five|\\d) (?:waves?|time points)\\b', '\\bwaves? of (?:data|assessment|measurement)\\b',
+  '\\bpanel (?:study|data|survey)\\b', '\\bfollow-up assessments?\\b', '\\bcross-lagged\\b', '\\b(?:latent )?growth (?:curve|model)\\w*', '\\brepeated(?:ly)? (?:measures?|assessed|measured) over\\b',
+];
+
+const jarsLongitudinal = {
+  id: 'jars-longitudinal',
+  Name: 'JARS-Longitudinal',
+  LongName: 'APA Journal Article Reporting Standards: longitudinal studies',
+  Description: 'The APA reporting standards for psychology studies that measure the same people on several occasions: the number and spacing of waves, the sample at each wave and attrition, whether measures stayed the same over time, and how missing data and change were analysed.',
+  ManuscriptType: ['Original research'],
+  StudyType: ['Longitudinal study', 'Panel study', 'Cohort study'],
+  Keywords: ['longitudinal', 'waves', 'attrition', 'measurement invariance', 'growth models', 'psychology'],
+  Scope: jarsScope(['Studies with repeated measurement over time'], 'The longitudinal part of a quantitative report', 'JARS-Observational, for single-occasion designs'),
+  Matching: jarsMatching(LONGITUDINAL_DESIGNS, {
+    aliases: ['JARS-Quant longitudinal module', 'APA longitudinal reporting standards'],
+    explain: 'Psychology studies that follow the same participants across several waves of measurement.',
+    strong: ['\\battrition\\b', '\\bwaves?\\b', '\\bmeasurement invariance\\b', '\\bmissing data\\b', '\\bfull information maximum likelihood\\b', '\\bFIML\\b'],
+  }),
+  references: JARS_QUANT_REFERENCE,
+  Checklist: [
+    section('Design', [
+      ['L1', 'Waves and spacing', 'Are the number of waves, the interval between them and the reason for that spacing given?',
+        'The spacing decides which changes can be seen.', 'Look for when each wave took place.'],
+      ['L2', 'Sample at each wave', 'Are the number and characteristics of participants at each wave reported?',
+        'The sample can change as people leave.', 'Look for the numbers per wave.'],
+    ]),
+    section('Attrition and missing data', [
+      ['L3', 'Attrition', 'Is attrition reported, with how those who left differed from those who stayed?',
+        'Selective drop-out biases estimates of change.', 'Look for attrition analyses.'],
+      ['L4', 'Missing data', 'Is it described how missing data across waves were handled (for example multiple imputation or full information maximum likelihood)?',
+        'Ignoring missing waves discards information and can bias results.', 'Look for the missing data method.'],
+    ]),
+    section('Measures over time', [
+      ['L5', 'Changes in measures', 'Is it reported whether measures or procedures changed between waves?', 'A changed measure can look like a change in people.', 'Look for changes to instruments.'],
+      ['L6', 'Measurement invariance', 'Is it shown that the measures meant the same thing at each wave (measurement invariance), where relevant?',
+        'Change can only be read on a stable measure.', 'Look for invariance tests.', true],
+    ]),
+    section('Analysis', [
+      ['L7', 'Analysis of change', 'Is the analysis of change or of relations over time described (such as growth models or cross-lagged models), with how time was coded?',
+        'Different models answer different questions about change.', 'Look for the longitudinal model and time coding.'],
+    ]),
+  ],
+};
+
+// Studies that observe rather than manipulate.
+const OBSERVATIONAL_DESIGNS = [
+  '\\bcorrelational (?:stud(?:y|ies)|design|analys[ie]s|data)\\b', '\\bnon-?experimental\\b', '\\bobservational (?:stud(?:y|ies)|design|data)\\b',
+  '\\bcross-sectional (?:stud(?:y|ies)|design|survey|data)\\b', '\\bcase-control\\b', '\\b(?:was|were) (?:positively |negatively )?(?:associated|correlated) with\\b',
+  '\\bpredicted\\b[^.]{0,60}\\b(?:scores?|outcomes?)\\b',
+];
+
+const jarsObservational = {
+  id: 'jars-observational',
+  Name: 'JARS-Observational',
+  LongName: 'APA Journal Article Reporting Standards: non-experimental studies',
+  Description: 'The APA reporting standards for psychology studies that observe rather than manipulate (correlational, cross-sectional, case-control and other non-experimental designs): how participants were selected, the design, how variables and confounders were defined and measured, and how bias was addressed.',
+  ManuscriptType: ['Original research'],
+  StudyType: ['Correlational study', 'Cross-sectional study', 'Case-control study', 'Non-experimental study'],
+  Keywords: ['non-experimental', 'correlational', 'observational', 'confounding', 'psychology'],
+  Scope: jarsScope(['Non-experimental studies'], 'The design and measures of a non-experimental report', 'STROBE, for observational epidemiology; JARS-Experimental, for manipulated conditions'),
+  Matching: jarsMatching(OBSERVATIONAL_DESIGNS, {
+    aliases: ['JARS-Quant nonexperimental module', 'APA nonexperimental reporting standards'],
+    explain: 'Psychology studies that relate measured variables without manipulating any.',
+    negative: [{ Field: ANYWHERE, Patterns: EXPERIMENTAL_DESIGNS }],
+    strong: ['\\bcorrelations?\\b', '\\bcovariates?\\b', '\\bconfound\\w*', '\\bself-report questionnaires?\\b', '\\bconvenience sample\\b', '\\bregressed\\b'],
+  }),
+  references: JARS_QUANT_REFERENCE,
+  Checklist: [
+    section('Participants and design', [
+      ['N1', 'Selection', 'Is it described how participants were selected (sampling method, sources, eligibility), with any matching?',
+        'Who was observed limits what the associations mean.', 'Look for sampling and selection.'],
+      ['N2', 'Design', 'Is the design named and described (cross-sectional, case-control, cohort or other)?',
+        'The design decides what the data can support.', 'Look for the named design.'],
+    ]),
+    section('Variables', [
+      ['N3', 'Variables defined', 'Are all variables of interest defined, with which are predictors, outcomes, potential confounders and effect modifiers?',
+        'Readers need to know which variable plays which role.', 'Look for the definition of each variable.'],
+      ['N4', 'Measurement', 'Is it described how and by whom each variable was measured, with the sources of the data?',
+        'Measurement quality limits every estimate.', 'Look for instruments and data sources.'],
+    ]),
+    section('Bias and analysis', [
+      ['N5', 'Bias', 'Are the steps taken to reduce bias described, including how confounders were handled?',
+        'Without manipulation, other variables can explain an association.', 'Look for adjustment, matching or sensitivity analyses.'],
+      ['N6', 'Limits of inference', 'Does the discussion keep causal language in line with a non-experimental design?',
+        'Associations from observation do not by themselves show causes.', 'Read the conclusions for causal claims.'],
+    ]),
+  ],
+};
+
+// Qualitative data and analysis.
+const QUALITATIVE_DESIGNS = [
+  '\\bqualitative (?:stud(?:y|ies)|research|approach|interviews?|analysis|methods?|design|inquiry)\\b', '\\bsemi-structured interviews?\\b',
+  '\\bfocus groups?\\b', '\\bthematic analysis\\b', '\\bgrounded theory\\b', '\\binterpretative phenomenological\\b', '\\bnarrative inquiry\\b',
+  '\\bdiscourse analysis\\b', '\\bconsensual qualitative research\\b',
+];
+
+const jarsQual = {
+  id: 'jars-qual',
+  Name: 'JARS-Qual',
+  LongName: 'APA Journal Article Reporting Standards for qualitative research',
+  Description: 'The APA reporting standards for qualitative research in psychology: the research design and approach, the researchers and their perspectives, participants and recruitment, data collection and analysis, and the methodological integrity of the findings.',
+  ManuscriptType: ['Original research'],
+  StudyType: ['Qualitative study', 'Interview study', 'Focus group study'],
+  Keywords: ['qualitative research', 'psychology', 'methodological integrity', 'reflexivity', 'thematic analysis'],
+  Scope: jarsScope(['Qualitative studies'], 'The whole report of a qualitative study', 'SRQR, the reporting standard for qualitative research in health and education'),
+  Matching: {
+    ...jarsMatching(QUALITATIVE_DESIGNS, {
+      aliases: ['JARS-Qual', 'APA qualitative reporting standards'],
+      explain: 'Qualitative studies in psychology and the behavioural sciences.',
+      strong: ['\\bJARS-Qual\\b', '\\bmethodological integrity\\b', '\\breflexiv\\w*', '\\bthemes?\\b', '\\bcoding\\b', '\\bsaturation\\b'],
+    }),
+    Overlaps: ['srqr'],
+  },
+  references: JARS_QUAL_REFERENCE,
+  Checklist: [
+    section('Title, abstract and introduction', [
+      ['Q1', 'Title and abstract', 'Do the title and abstract name the topic, the qualitative approach and the main findings?',
+        'Qualitative work is found and judged first by its title and abstract.', 'Read the title and abstract.'],
+      ['Q2', 'Problem and aims', 'Are the problem, the study’s aims or questions and its place in the literature described?',
+        'Aims guide the choice of approach and data.', 'Read the introduction for aims and rationale.'],
+    ]),
+    section('Method', [
+      ['Q3', 'Design and approach', 'Is the research design summarised, with the qualitative approach and why it suits the aims?',
+        'The approach shapes what counts as data and finding.', 'Look for the named approach and its rationale.'],
+      ['Q4', 'Researchers', 'Are the researchers’ backgrounds, their relationship to participants and how their perspectives were managed described?',
+        'Researchers’ perspectives shape qualitative findings.', 'Look for a reflexivity statement.'],
+      ['Q5', 'Participants and recruitment', 'Are the participants or data sources described, with how they were recruited and selected and why that number was enough?',
+        'Who was heard decides what could be found.', 'Look for recruitment, selection and sample size rationale.'],
+      ['Q6', 'Data collection', 'Are the forms of data, how they were collected (with the interview questions or prompts) and how they were recorded described?',
+        'Readers need to know how the data came about.', 'Look for the interview guide and recording.'],
+      ['Q7', 'Analysis', 'Is the analysis described, with who took part in it, how codes and themes were developed, and any software used?',
+        'Readers need to follow how findings came from the data.', 'Look for the analytic steps.'],
+      ['Q8', 'Methodological integrity', 'Is it shown how the findings are grounded in the data, fit the aims and are coherent (for example by checks with participants or other analysts)?',
+        'Integrity is how qualitative findings earn trust.', 'Look for credibility or trustworthiness checks.'],
+    ]),
+    section('Findings and discussion', [
+      ['Q9', 'Findings', 'Are the findings presented with evidence from the data, such as quotations, in a way that fits the approach?',
+        'Evidence lets readers see the data behind each finding.', 'Look for quotations with each theme.'],
+      ['Q10', 'Contributions and limits', 'Does the discussion state the contribution, the limits of the findings and how far they may transfer?',
+        'Readers need to know where the findings apply.', 'Read the discussion.'],
+      ['Q11', 'Ethics', 'Are ethics approval, consent and the protection of participants’ identities reported?',
+        'Qualitative data are personal and identifiable.', 'Look for ethics and anonymisation.'],
+    ]),
+  ],
+};
+
 // In catalogue order, which is also the rule pass's tie-break.
 export const GUIDELINES = [
+  acmSubjects,
   agree,
   ahaStatistics,
   apaStatistics,
@@ -2833,11 +3890,22 @@ export const GUIDELINES = [
   asaPValues,
   barg,
   care,
+  cee,
+  cert,
   champ,
   cheers,
   consort,
+  dart,
+  experiments,
   gather,
+  gmd,
+  guided,
+  icmje,
   jarsAdvancedQuantitative,
+  jarsExperimental,
+  jarsLongitudinal,
+  jarsObservational,
+  jarsQual,
   jarsQuant,
   jarsRec,
   jarsReplication,
@@ -2853,6 +3921,7 @@ export const GUIDELINES = [
   prisma,
   qmars,
   reforms,
+  rgsr,
   rob2Individual,
   sampl,
   sanra,
@@ -2870,6 +3939,8 @@ export const GUIDELINES = [
   strobe,
   tidier,
   tripodAi,
+  rush,
+  hriFormalisedReporting,
 ];
 
 export default GUIDELINES;

@@ -24,6 +24,7 @@ test('catalogue records validate', () => {
   for (const record of CATALOGUE) {
     assert.deepEqual(checkRecord(record), [], record.id);
     assert.deepEqual(badPatterns(record), [], record.id);
+    assert.ok(record.Checklist.every((s) => s.items.length > 0), `${record.id}: every section has items`);
   }
   assert.equal(new Set(CATALOGUE.map((r) => r.id)).size, CATALOGUE.length, 'ids are unique');
   // Every statistics record ranks as one, and the two containers share no record.
@@ -111,6 +112,12 @@ const MANUSCRIPTS = {
     'The data were split in time into a training set and a test set; hyperparameters were tuned by cross-validation on the training set only.'],
   psychology: ['Working memory training in students', 'Students completed a working memory task; scores improved, t(38) = 2.10, p = .04, Cohen’s d = 0.45.',
     'The statistical analysis used paired t-tests with 95% confidence intervals.'],
+  survey: ['Burnout among rural general practitioners: a national survey', 'We sent an online survey to 1,200 general practitioners; 612 respondents completed the questionnaire.',
+    'The questionnaire was piloted with ten doctors. Two reminders were sent; the response rate was 51%, and non-responders were compared with responders by age and region.'],
+  robotStudy: ['A social robot as a reading partner for children: a user study', 'Forty children read with a humanoid robot or a tablet in a between-subjects user study.',
+    'The robot was controlled by a hidden operator in a Wizard-of-Oz set-up. Participants rated the robot on the Godspeed questionnaire after the session.'],
+  robotReplication: ['Trust in a collaborative robot: a replication with a full study appendix', 'We replicated an earlier human-robot interaction study of trust with 60 participants.',
+    'The robot platform and its teleoperated behaviours are described step by step in the appendix to support replicability.'],
   cardiology: ['Blood pressure after discharge in heart failure', 'We followed 300 patients of cardiology clinics; systolic pressure fell by 8 mmHg (95% CI 4 to 12).',
     'Linear regression models adjusted for age and sex.'],
 };
@@ -131,7 +138,8 @@ const DESIGNS = [
   ['tripod-ai', 'prediction', 'interviews'], ['care', 'caseReport', 'review'], ['arrive', 'animal', 'trial'], ['srqr', 'interviews', 'trial'],
   ['cheers', 'economic', 'trial'], ['squire', 'improvement', 'trial'], ['agree', 'guideline', 'cohort'], ['sanra', 'narrative', 'trial'],
   ['gather', 'burden', 'trial'], ['reforms', 'mlScience', 'caseReport'], ['rob2-individual', 'trial', 'cohort', false],
-  ['champ', 'cardiology', 'narrative', false],
+  ['champ', 'cardiology', 'narrative', false], ['rgsr', 'survey', 'trial'], ['rush', 'robotStudy', 'interviews'],
+  ['hri-formalised-reporting', 'robotReplication', 'trial'],
 ];
 
 test('each design guideline takes its own manuscript and its gate refuses one of another design', async () => {
@@ -195,6 +203,37 @@ const OVERLAYS = [
     'After a warm-up period of 30 days the model ran 100 replications; queues for triage and beds were compared under each scenario. It was written in SimPy.'], 'economic'],
   ['tidier', ['A group exercise programme to prevent falls in older adults', 'We describe the exercise programme offered to 120 adults living at home and its effect on falls.',
     'The intervention consisted of twice-weekly 60-minute group sessions for 12 weeks, delivered by trained physiotherapists in community halls. Exercises were tailored to each person, and fidelity was checked by observing one session in ten.'], 'cohort'],
+  ['acm-subjects', ['A voice assistant for older adults: a user study', 'Twenty-four participants used our prototype interface at home for two weeks.',
+    'The study was approved by the university institutional review board and all participants gave informed consent.'],
+  ['A faster index for string search', 'We present a compressed suffix index and benchmark it on genomic data.', 'Query times were measured on five data sets against three baselines.']],
+  ['cee', ['Effects of hedgerow removal on farmland biodiversity: a systematic review', 'We systematically reviewed studies of hedgerow removal and the species richness of birds and insects.',
+    'Searches covered bibliographic databases and grey literature in four languages; included studies were critically appraised following CEE guidance.'], 'review'],
+  ['cert', ['A twelve-week home exercise programme for knee osteoarthritis', 'Adults with knee pain followed a progressive strength training programme supervised by a physiotherapist.',
+    'Participants did three sets of 10 repetitions, three times a week; the load progressed when all sets were completed, and adherence was recorded in diaries.'],
+  ['Exercise therapy for chronic low back pain: a systematic review and meta-analysis', 'We pooled 40 trials of exercise therapy.', 'Two reviewers extracted data.']],
+  ['dart', ['Local newspapers and turnout in municipal elections', 'Using data on 3,000 towns, we estimate the effect of newspaper closures on voter turnout.',
+    'Replication data and code are available on the Harvard Dataverse.'],
+  ['Populist rhetoric in parliament', 'We read the speeches of 40 members of parliament.', 'Speeches were coded by two readers.']],
+  ['experiments', ['Does a fact-check change minds? A survey experiment', 'In a preregistered survey experiment, 2,400 respondents were randomly assigned to read a fact-check or a control article about a political claim.',
+    'Treatment effects on belief in the claim were estimated by regression; attrition was below 2% in both groups.'], 'trial'],
+  ['gmd', ['ICEFLOW v2.1: a new ice sheet model for glacial cycles', 'We describe version 2.1 of an ice sheet model and evaluate it against observed ice thickness.',
+    'The source code is archived on Zenodo, with its DOI in the code availability section. Model evaluation uses a 20 km grid resolution after a 10,000-year spin-up.'],
+  ['An agent-based model of commuting', 'We simulate 10,000 commuters with an agent-based model.', 'The source code is archived on Zenodo.']],
+  ['guided', ['Developing an intervention to support parents of premature babies: a co-design study', 'We describe the development of a peer support intervention with parents and nurses.',
+    'Stakeholders took part in three iterative workshops; the programme theory and a logic model guided each iteration.'], 'trial'],
+  ['icmje', ['Early mobilisation after hip fracture: a randomised controlled trial', 'Patients were randomly assigned to mobilisation within 24 hours or usual care.',
+    'Trial registration: ClinicalTrials.gov NCT01234567. Competing interests were declared on the ICMJE disclosure form.'], 'trial'],
+  ['jars-experimental', ['Mortality salience and charitable giving', 'Undergraduates were randomly assigned to a mortality salience or a control condition.',
+    'A manipulation check confirmed the manipulation; the order of measures was counterbalanced, and participants were debriefed.'],
+  ['Internet CBT for insomnia: a randomised controlled trial', 'Adults were randomly assigned to the treatment group or a waiting-list control group.',
+    'Psychotherapy was delivered online. Trial registration: NCT01234567.']],
+  ['jars-longitudinal', ['Loneliness and well-being across adolescence: a longitudinal study', 'We surveyed 900 adolescents in four waves, one year apart.',
+    'Attrition was 18% by the last wave; missing data were handled with full information maximum likelihood, and cross-lagged panel models related loneliness to well-being.'], 'cohort'],
+  ['jars-observational', ['Perfectionism and procrastination in university students', 'In a cross-sectional survey of 350 undergraduates, perfectionism was positively associated with procrastination.',
+    'Participants completed self-report questionnaires; correlations and regressions adjusted for covariates.'],
+  ['Priming and reaction times', 'Undergraduates were randomly assigned to a priming or a control condition.', 'Reaction times were associated with anxiety scores.']],
+  ['jars-qual', ['Therapists’ experiences of ruptures in psychotherapy: a qualitative study', 'We interviewed 15 psychotherapists in semi-structured interviews and used thematic analysis.',
+    'Two coders developed the themes; reflexivity memos and saturation were documented.'], 'interviews'],
 ];
 
 const parts = (m) => (typeof m === 'string' ? MANUSCRIPTS[m] : m);
@@ -258,4 +297,32 @@ test('on the whole catalogue: a cardiology trial keeps AHA and drops SAMPL; eigh
   const ranks = final.map((id) => statisticsRank(byId.get(id)));
   assert.deepEqual(ranks, [...ranks].sort((a, b) => b - a), final.join());
   assert.ok(ranks[0] > 0);
+});
+
+// The catalogue's row order, which is also the rule pass's tie-break.
+const CATALOGUE_ORDER = `acm-subjects agree aha-statistics apa-statistics arrive asa-p-values barg care cee cert champ cheers consort dart
+  experiments gather gmd guided icmje jars-advanced-quantitative jars-experimental jars-longitudinal jars-observational jars-qual jars-quant
+  jars-rec jars-replication jars-single-case legal-data mdar mera metabolomics mmars modeling observational-causality-urology odd prisma qmars
+  qtd reforms rgsr rob2-individual sampl sanra squire srqr stard statistics-urology statistics-urology-design statistics-urology-estimates
+  statistics-urology-inference statistics-urology-interpretation statistics-urology-multivariable streams stress strobe ten-spiders tidier
+  tripod-ai tsbs rush hri-formalised-reporting`.split(/\s+/);
+
+test('the records come in catalogue order', () => {
+  const ids = CATALOGUE.map((r) => r.id);
+  assert.deepEqual(ids.filter((id) => !CATALOGUE_ORDER.includes(id)), []);
+  assert.deepEqual(ids, CATALOGUE_ORDER.filter((id) => ids.includes(id)));
+});
+
+test('a qualitative psychology study the model matches to both JARS-Qual and SRQR keeps only the first', async () => {
+  const [title, abstract, methods] = OVERLAYS.find(([id]) => id === 'jars-qual')[1];
+  const container = containerRecords(CATALOGUE, { statistics: false });
+  const matched = async (reply) => {
+    const ctx = { docText: [title, abstract, methods].join('\n\n'), counts: { title, abstractText: abstract }, llm: { chatComplete: async () => reply } };
+    return (await match(ctx, container)).map((r) => r.id);
+  };
+  const both = await matched({ winner_ids: ['jars-qual', 'srqr'] });
+  assert.ok(both.includes('jars-qual') && !both.includes('srqr'), both.join());
+  // SRQR named by the model comes before JARS-Qual from the rule pass.
+  const first = await matched({ winner_ids: ['srqr'], primary_id: 'srqr' });
+  assert.ok(first.includes('srqr') && !first.includes('jars-qual'), first.join());
 });

@@ -7,6 +7,7 @@ import { createContents } from './contents.js';
 import { createCoreAdapter } from './core-adapter.js';
 import { shellBridge } from './core-bridge.js';
 import { createCoreOpQueue } from './core-op-queue.js';
+import { createDevTools } from './dev-tools.js';
 import { createFind } from './find.js';
 import { createFormatCard } from './format-button.js';
 import { html, setHtml } from './html.js';
@@ -335,15 +336,14 @@ views.review = makeView('AI review', () => pending.mountAiReview({
   cardsEl: byId('aiReviewCards'),
 }));
 byId('browseGuidesBtn')?.addEventListener('click', () => views.host.openGuidesModal());
-els.checksToolsBtn.addEventListener('click', (event) => {
-  if (!event.altKey) views.host.openChecksModal();
-});
-views.devTools = makeView('developer tools', () => pending.createDevTools({
+views.devTools = makeView('developer tools', () => createDevTools({
   els,
   openChecksModal: (...args) => views.host.openChecksModal(...args),
   reanalyzeCurrent,
   saveExport: core.saveExport,
   sessionRuns: recorder.sessionRuns,
+  listRecords: library.listRecords,
+  nameOf: (pdfKey) => library.getRecord(pdfKey)?.name ?? '',
 }));
 views.find = makeView('find', () => createFind({
   findBar: els.findBar,

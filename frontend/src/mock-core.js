@@ -9,6 +9,7 @@ import {
 import {
   createMockServices, mockAffiliationAnswers, mockAuthorAnswers, mockReferenceCheck, mockSimilarAnswer,
 } from './mock-registries.js';
+import { ANALYZING, ENGINES_FAILED, createReplaySource, docTextOf, replayEvents } from './mock-replay.js';
 
 // How long the mock takes to answer, in ms, like a slow look-up or a busy model would.
 const ANSWER_DELAYS = {
@@ -238,6 +239,7 @@ export function createMockTransport({
   download = browserDownload,
   openWindow = (url) => globalThis.open?.(url, '_blank', 'noopener'),
   opened = openedUrls(),
+  replaySource = createReplaySource(),
 } = {}) {
   const listeners = new Map();
   const flag = (name) => params.get(name) === '1';
@@ -309,10 +311,44 @@ export function createMockTransport({
     emit('done', {});
   }
 
+  // The record replayed last, kept for the reference reader and the library's re-opening.
+  let replayed = null;
+
+  async function playReplay({ record, pages }) {
+    replayed = { record, pages };
+    for (const [event, payload] of replayEvents(record, pages)) {
+      if (event === 'page') await sleep(number('mockPageDelay', 120));
+      emit(event, payload);
+    }
+  }
+
+  // A stored analysis to play instead of the sample: the engines' reading of a real file (with
+  // engine=1), else the one the address names (record= or open=).
+  async function storedAnalysis(name, pdf) {
+    if (flag('engine') && pdf?.length > 0 && await replaySource.canAnalyze()) {
+      emit('status', { text: ANALYZING(name) });
+      const analysed = await replaySource.analyze(name, pdf);
+      if (analysed) return analysed;
+      emit('status', { text: ENGINES_FAILED });
+    }
+    const query = params.get('record') ?? params.get('open');
+    return query === null ? null : replaySource.find(query);
+  }
+
+  async function playAnalysis(name, pdf = null) {
+    const stored = await storedAnalysis(name, pdf);
+    return stored ? playReplay(stored) : playSample(name);
+  }
+
   async function playReopen() {
     emit('status', { text: 'Re-opening from your library…' });
-    emit('doctext', { text: sampleDocText(flag('mockBigDoc')) });
-    await streamPages();
+    if (replayed) {
+      emit('doctext', { text: docTextOf(replayed.record.counts) });
+      for (const page of replayed.pages) emit('page', page);
+    } else {
+      emit('doctext', { text: sampleDocText(flag('mockBigDoc')) });
+      await streamPages();
+    }
     emit('done', {});
   }
 
@@ -350,10 +386,10 @@ export function createMockTransport({
     },
     chat_complete: ({ messages }) => chatAnswer(messages),
     chat_stream: ({ messages, onText }) => streamedChatAnswer(messages, onText),
-    analyze_manuscript: ({ name }) => startRun(playSample(String(name ?? ''))),
-    reanalyze: ({ pdfKey }) => startRun(playSample(nameOfKey(pdfKey))),
+    analyze_manuscript: ({ name, pdf }) => startRun(playAnalysis(String(name ?? ''), pdf)),
+    reanalyze: ({ pdfKey }) => startRun(playAnalysis(nameOfKey(pdfKey))),
     library_open: () => startRun(playReopen()),
-    read_reference_fields: ({ entries }) => referenceFieldsAnswer(entries),
+    read_reference_fields: ({ entries }) => referenceFieldsAnswer(entries, replayed ? (replayed.record.referenceFields?.outcomes ?? []) : null),
   };
 
   function delayOf(command) {

@@ -16,6 +16,14 @@ export const OUTSIDE_LINKS = {
   aiaa: 'https://aiaa.org/publications/journals/journal-author/guidelines-for-journal-figures-and-tables/',
   icmje: 'https://www.icmje.org/recommendations/browse/manuscript-preparation/preparing-for-submission.html',
   cmos: 'https://www.chicagomanualofstyle.org/',
+  // The maker's own pages and address: placeholders on a reserved name until the release sets them.
+  terms: 'https://vantorel-doriv.example/terms',
+  privacy: 'https://vantorel-doriv.example/privacy',
+  download: 'https://vantorel-doriv.example/download',
+  contact: 'beta@vantorel-doriv.example',
+  // The models' licences.
+  apacheLicense: 'https://www.apache.org/licenses/LICENSE-2.0',
+  mitLicense: 'https://opensource.org/license/mit',
 };
 
 // A link taken from registry data, or null when it is not a web address.

@@ -6,7 +6,3 @@ const noop = () => {};
 export function mountAiReview() {
   return { render: noop, start: noop };
 }
-
-export function createDevTools() {
-  return { openChecksMenu: noop, closeRunSummary: noop };
-}

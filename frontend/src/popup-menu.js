@@ -24,18 +24,19 @@ export function menuPlace(button, menu, view) {
   return { left, top };
 }
 
-// items: {label, icon, active, danger, run} or 'separator'.
-export function openPopupMenu(button, items) {
+// items: {label, icon, active, danger, run} or 'separator'; place: the menu's box for the
+// button's (menuPlace's arguments).
+export function openPopupMenu(button, items, { place: placeOf = menuPlace, className = 'lib-menu' } = {}) {
   closePopupMenu();
   const menu = document.createElement('div');
-  menu.className = 'menu lib-menu';
+  menu.className = `menu ${className}`;
   menu.setAttribute('role', 'menu');
   setHtml(menu, html`${items.map((item, n) => (item === 'separator'
     ? html`<div class="menu-sep" role="separator"></div>`
     : html`<button type="button" role="menuitem" data-item="${n}" class="${`menu-item${item.active ? ' active' : ''}${item.danger ? ' is-danger' : ''}`}">${item.icon ? icon(item.icon) : ''}<span>${item.label}</span></button>`))}`);
   document.body.append(menu);
   // The layout size: the menu's pop-in scales it while it opens.
-  const place = menuPlace(button.getBoundingClientRect(), { width: menu.offsetWidth, height: menu.offsetHeight },
+  const place = placeOf(button.getBoundingClientRect(), { width: menu.offsetWidth, height: menu.offsetHeight },
     { width: window.innerWidth, height: window.innerHeight });
   menu.style.left = `${place.left}px`;
   menu.style.top = `${place.top}px`;

@@ -11,6 +11,7 @@ import { fileURLToPath } from 'node:url';
 import { ICON_NAMES } from '../src/icon-names.js';
 import { cppAssetTable } from './asset-table.mjs';
 import { iconPathsModule } from './icons.mjs';
+import { noticesModule, noticesText } from './notices.mjs';
 import { contentSecurityPolicy, scriptDigest } from './policy.mjs';
 
 const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
@@ -40,6 +41,7 @@ async function writeIconTable() {
   const source = await iconPathsModule(ICON_NAMES, path.join(root, 'node_modules/bootstrap-icons/icons'));
   await mkdir(gen, { recursive: true });
   await writeFile(path.join(gen, 'icon-paths.js'), source);
+  await writeFile(path.join(gen, 'notices.js'), noticesModule(noticesText(root)));
 }
 
 // Day.js comes as CommonJS, whose bundler helpers would split into a chunk of their own: the

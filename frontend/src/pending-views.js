@@ -3,10 +3,6 @@
 // the shell run. Each is replaced by its own module.
 const noop = () => {};
 
-export function mountAiReview() {
-  return { render: noop, start: noop };
-}
-
 export function createDevTools() {
   return { openChecksMenu: noop, closeRunSummary: noop };
 }

@@ -72,7 +72,7 @@ export function drewOnSentence(review) {
 }
 
 // A link to a publication: registry addresses only when they are web addresses.
-const publicationLink = (p, inner) => html`<a class="air-link" href="${webHref(p?.url) ?? '#'}" target="_blank" rel="noopener noreferrer">${inner}</a>`;
+export const publicationLink = (p, inner) => html`<a class="air-link" href="${webHref(p?.url) ?? '#'}" target="_blank" rel="noopener noreferrer">${inner}</a>`;
 
 function holdEmptyLinks(root) {
   root.addEventListener('click', (event) => {
@@ -330,7 +330,21 @@ ${facts.note ? html`<span class="air-card-note">${facts.note}</span>` : ''}</spa
     return block;
   }
 
+  // While writing, a card whose state holds is updated in place, so its pulse runs on.
+  function updateWritingCards(progress) {
+    const shown = [...cardsEl.querySelectorAll(':scope > .air-card')];
+    if (shown.length !== REVIEW_PARTS.length) return false;
+    REVIEW_PARTS.forEach((part, i) => {
+      const card = partCard(part, progress, null);
+      if (shown[i].dataset.part !== part.key || shown[i].dataset.state !== card.dataset.state) shown[i].replaceWith(card);
+      else shown[i].querySelector('.air-card-note')?.replaceWith(card.querySelector('.air-card-note') ?? '');
+    });
+    cardsEl.querySelector('.air-related')?.remove();
+    return true;
+  }
+
   function drawCards(progress, review) {
+    if (progress && updateWritingCards(progress)) return;
     const cards = REVIEW_PARTS.map((part) => partCard(part, progress, review));
     const related = progress ? [] : list(review?.related);
     cardsEl.replaceChildren(...cards, ...(related.length > 0 ? [relatedBlock(related)] : []));

@@ -3,7 +3,7 @@
 // the sources view, and a model that fails twice. Every wait polls for a state.
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
-import { dropFiles, openFromLibrary, pdfFile, shellPagesSuite } from '../support/shell-page.mjs';
+import { dropFiles, libraryRecord, libraryStorage, openFromLibrary, pdfFile, shellPagesSuite } from '../support/shell-page.mjs';
 
 const suite = shellPagesSuite();
 const KEY = 'paper.pdf:9';
@@ -165,5 +165,29 @@ test('a reply that fails twice shows that the review did not finish', async () =
   assert.equal(await words(page, '.air-write'), 'Try again');
   assert.equal(await page.evaluate(() => window.__attempts), 2);
   assert.equal(await page.evaluate((key) => localStorage.getItem('vt_doriv_ai_review_v1')?.includes(key) ?? false, KEY), false);
+  await page.close();
+});
+
+test('a review goes on while another manuscript is open; each shows only its own progress', async () => {
+  const other = libraryRecord('other.pdf:7', { title: 'Another manuscript' });
+  const page = await sampleOpen({ query: '&slowReview=1', storage: libraryStorage(other) });
+  await settled(page);
+  await openReview(page);
+  await page.click('.air-write');
+  await titleIs(page, 'Writing the review…');
+  await page.click('#newBtn');
+  await openFromLibrary(page, 'other.pdf:7');
+  await openReview(page);
+  await titleIs(page, 'No AI review yet');
+  assert.deepEqual(await page.evaluate(() => [...document.querySelectorAll('.air-card')].map((c) => c.dataset.state)), ['none', 'none', 'none']);
+  await page.click('.air-write');
+  await titleIs(page, 'Writing the review…');
+  await titleIs(page, 'Overall assessment');
+  // The first review, written meanwhile, is stored under its own manuscript.
+  await page.waitForFunction((key) => Object.hasOwn(JSON.parse(localStorage.getItem('vt_doriv_ai_review_v1')), key), KEY, TIMEOUT);
+  await page.click('#newBtn');
+  await openFromLibrary(page, KEY);
+  await openReview(page);
+  await titleIs(page, 'Overall assessment');
   await page.close();
 });

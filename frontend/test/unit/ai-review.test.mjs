@@ -8,6 +8,7 @@ import { createReviewSources } from '../../src/ai-review-sources.js';
 import {
   REVIEW_STORE, excludedKey, forgetReview, loadExcluded, loadReview, saveExcluded, saveReview,
 } from '../../src/ai-review-store.js';
+import { drewOnSentence, publicationLink } from '../../src/ai-review-view.js';
 import { blockList } from '../../src/checklist-engine.js';
 import { reactionLabel } from '../../src/comment-stores.js';
 import { memoryStorage } from '../support/memory-storage.mjs';
@@ -263,4 +264,14 @@ test('stored reviews: unreadable values are empty, the oldest make room, forgett
   assert.equal(loadReview('c.pdf:1', storage), null);
   assert.equal(storage.getItem(excludedKey('c.pdf:1')), null);
   assert.ok(loadReview('b.pdf:1', storage));
+});
+
+test('what the review drew on, and links only to web addresses from the registries', () => {
+  assert.equal(drewOnSentence({ drewOn: { notes: 0, bookmarks: 0, answers: 0, checked: 0, findings: 0 }, related: [] }), 'Drew on the manuscript.');
+  assert.equal(drewOnSentence({ drewOn: { notes: 1, bookmarks: 1, answers: 2, checked: 1, findings: 3 }, related: [{}] }),
+    'Drew on the manuscript, your notes, 1 bookmarked passage, 2 answers to your questions, 1 AI-checked question, 3 findings of the checks and 1 similar publication.');
+  const href = (url) => /href="([^"]*)"/.exec(String(publicationLink({ url }, 'x')))[1];
+  assert.deepEqual(['javascript:alert(1)', 'file:///etc/passwd', '', null, 'https://openalex.org/W1', 'http://a.org/x y'].map(href),
+    ['#', '#', '#', '#', 'https://openalex.org/W1', '#']);
+  assert.match(String(publicationLink({ url: 'https://a.org' }, 'x')), /target="_blank" rel="noopener noreferrer"/);
 });

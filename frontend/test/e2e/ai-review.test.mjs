@@ -41,11 +41,14 @@ async function recordRequests(page) {
 }
 
 test('the place before a review, the review written stage by stage, and the stored review', async () => {
-  const page = await sampleOpen({ query: '&slowReview=1' });
+  // The analysis holds until its text is released, so the place is seen while it reads.
+  const page = await sampleOpen({ query: '&slowReview=1&holdText=1' });
   await openReview(page);
   await page.waitForFunction(() => document.querySelector('#aiReviewSummary .air-waiting'), null, TIMEOUT);
   assert.equal(await words(page, '.air-waiting'), 'Reading the manuscript; the review can be written once that is done.');
   assert.equal(await page.evaluate(() => document.querySelector('.air-write').disabled), true);
+  await page.waitForFunction(() => typeof window.__vtReleaseText === 'function', null, TIMEOUT);
+  await page.evaluate(() => window.__vtReleaseText());
   await settled(page);
   await page.waitForFunction(() => !document.querySelector('.air-write')?.disabled, null, TIMEOUT);
 

@@ -8,9 +8,10 @@ import { createReviewSources } from '../../src/ai-review-sources.js';
 import {
   REVIEW_STORE, excludedKey, forgetReview, loadExcluded, loadReview, saveExcluded, saveReview,
 } from '../../src/ai-review-store.js';
-import { drewOnSentence, publicationLink } from '../../src/ai-review-view.js';
+import { drewOnSentence, mountAiReview, publicationLink } from '../../src/ai-review-view.js';
 import { blockList } from '../../src/checklist-engine.js';
 import { reactionLabel } from '../../src/comment-stores.js';
+import { createForgetRegistry } from '../../src/forget-registry.js';
 import { memoryStorage } from '../support/memory-storage.mjs';
 
 const BLOCKS = blockList({
@@ -274,4 +275,52 @@ test('what the review drew on, and links only to web addresses from the registri
   assert.deepEqual(['javascript:alert(1)', 'file:///etc/passwd', '', null, 'https://openalex.org/W1', 'http://a.org/x y'].map(href),
     ['#', '#', '#', '#', 'https://openalex.org/W1', '#']);
   assert.match(String(publicationLink({ url: 'https://a.org' }, 'x')), /target="_blank" rel="noopener noreferrer"/);
+});
+
+// The place without its elements: writing and storing run as they do on the page.
+function reviewPlace(chatComplete, { storage = memoryStorage(), registry = createForgetRegistry() } = {}) {
+  const ctx = { pdfKey: 'paper.pdf:9', counts: { title: 'Sleep', abstractText: 'We measured sleep onset in forty pupils over two weeks.' }, docText: '' };
+  const checks = { plugins: () => [], isEnabled: () => true, storedResult: () => null };
+  const place = mountAiReview({
+    core: { chatComplete }, getCtx: () => ctx, getPdfKey: () => 'paper.pdf:9', getMaterial: () => MATERIAL, checks,
+    summaryEl: null, cardsEl: null, storage, registry, now: () => new Date('2024-05-01T10:00:00Z'),
+  });
+  return { place, storage, registry };
+}
+
+test('a written review is stored with what it drew on; a failed first attempt is tried again; forgetting removes it', async () => {
+  const asked = [];
+  const { place, storage, registry } = reviewPlace(async (messages, { compact, onText }) => {
+    asked.push(compact);
+    if (asked.length === 1) throw new Error('LLM stream: the connection was reset');
+    onText('{"overall": "Fine');
+    return { overall: 'Fine.', strengths: [{ title: 'Clear aims.', evidence: evidence('A', 'sleep onset in forty pupils') }] };
+  });
+  await place.start();
+  assert.deepEqual(asked, [false, false], 'two attempts, each with the full context');
+  const { at, review } = loadReview('paper.pdf:9', storage);
+  assert.equal(at, '2024-05-01T10:00:00.000Z');
+  assert.deepEqual(review.strengths, [{ title: 'Clear aims.', why: '', quote: 'sleep onset in forty pupils', where: 'Abstract' }]);
+  assert.deepEqual(review.drewOn, { notes: 1, bookmarks: 2, answers: 1, checked: 2, findings: 2 });
+  assert.equal(review.inputs, materialText(MATERIAL).signature);
+  assert.deepEqual(review.related, []);
+
+  saveExcluded('paper.pdf:9', new Set(['counts']), storage);
+  registry.forget('paper.pdf:9');
+  assert.equal(loadReview('paper.pdf:9', storage), null);
+  assert.equal(storage.getItem(excludedKey('paper.pdf:9')), null);
+});
+
+test('a review the full storage cannot keep, and a model that fails twice, leave nothing stored and throw nothing', async () => {
+  const full = reviewPlace(async () => ({ overall: 'x'.repeat(500) }), { storage: memoryStorage({ quota: 100 }) });
+  await full.place.start();
+  assert.equal(loadReview('paper.pdf:9', full.storage), null);
+  let calls = 0;
+  const failing = reviewPlace(async () => {
+    calls += 1;
+    return { answer: 'Prose.' };
+  });
+  await failing.place.start();
+  assert.equal(calls, 2);
+  assert.equal(loadReview('paper.pdf:9', failing.storage), null);
 });

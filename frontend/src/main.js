@@ -1,6 +1,7 @@
 // The front end's entry module: starts the page in a fixed order, places the window, creates
 // every view once and wires them, switches between the library and the workspace, opens PDFs and
 // routes the open manuscript's analysis run to the views.
+import { mountAiReview } from './ai-review-view.js';
 import { createArticleView, findInArticle } from './article-view.js';
 import { createChecksHost } from './checks-host.js';
 import { createContents } from './contents.js';
@@ -24,7 +25,6 @@ import { localizePage } from './platform.js';
 import { installCentreBar, installResizers, placeToggleAndLibrary, watchWorkspaceClasses } from './pane-layout.js';
 import { mountChat } from './chat-place.js';
 import { mountComments } from './comments.js';
-import * as pending from './pending-views.js';
 import { pluginRegistry } from './plugin-registry.js';
 import { createResultsPanel } from './results-panel.js';
 import { installRail } from './rail.js';
@@ -321,7 +321,7 @@ views.styles = makeView('journal styles', () => createStylesView({
   },
   findEntry: (number, printed) => findInArticle(els.articleView, printed, { within: 'refs', entry: number }),
 }));
-views.review = makeView('AI review', () => pending.mountAiReview({
+views.review = makeView('AI review', () => mountAiReview({
   similar: views.similar,
   openSimilar: () => rail?.openPlace('similar'),
   core,

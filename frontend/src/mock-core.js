@@ -138,8 +138,48 @@ function matcherAnswer(prompt) {
   };
 }
 
+const REVIEW_MARKER = 'PEER REVIEW REPORT';
+const REVIEW_POINTS = {
+  strengths: [
+    ['The study states its question and its design plainly.', 'A reader can tell at once what was asked and how.'],
+    ['The measures are described in enough detail to repeat them.', 'Another group could run the same study.'],
+    ['The discussion keeps to what the results show.', 'The conclusions do not outrun the data.'],
+  ],
+  major: [
+    ['The sample is small for the comparisons made.', 'A small sample leaves the main effect uncertain.', 'Report the confidence intervals and say how the sample size was chosen.'],
+    ['How participants were allocated is not fully described.', 'Allocation bears on whether the groups can be compared.', 'Describe how the groups were formed and who knew of it.'],
+  ],
+  minor: [
+    ['The abstract could name the main outcome measure.', 'Readers screening abstracts look for it.', 'Add the outcome measure to the abstract.'],
+    ['Some terms are used before they are defined.', 'Undefined terms slow the reader.', 'Define each term where it first appears.'],
+  ],
+};
+
+// A sample report whose points are anchored in the opening words of the prompt's blocks, the
+// first major comment resting on the first related publication when some were given.
+function reviewAnswer(prompt) {
+  const anchors = [...prompt.matchAll(BLOCK_OPENING)]
+    .map((m) => ({ passage: m[1], anchor: m[2].split(/\s+/).filter(Boolean).slice(0, 6).join(' ') }))
+    .filter((e) => e.anchor.split(' ').length >= 4);
+  let n = 0;
+  const point = ([title, why, respond]) => ({
+    title, why, ...(respond ? { respond } : {}), evidence: anchors.length > 0 ? anchors[(n++) % anchors.length] : null,
+  });
+  const answer = {
+    overall: 'The study set out to measure how evening light affects sleep onset, using a controlled comparison. Its conclusions follow from what it reports, though the sample is small.',
+    strengths: REVIEW_POINTS.strengths.map(point),
+    major: REVIEW_POINTS.major.map(point),
+    minor: REVIEW_POINTS.minor.map(point),
+  };
+  if (prompt.includes('<<R1 · ')) answer.major[0].related = 'R1';
+  return answer;
+}
+
+const promptOf = (messages) => (Array.isArray(messages) ? messages : []).map((m) => String(m?.content ?? '')).join('\n');
+
 function chatAnswer(messages) {
-  const prompt = (Array.isArray(messages) ? messages : []).map((m) => String(m?.content ?? '')).join('\n');
+  const prompt = promptOf(messages);
+  if (prompt.includes(REVIEW_MARKER)) return reviewAnswer(prompt);
   if (prompt.includes('KEYWORD SUGGESTIONS')) return structuredClone(KEYWORD_SUGGESTIONS);
   if (prompt.includes(GUIDE_CATALOG) && prompt.includes('winner_ids')) return matcherAnswer(prompt);
   if (prompt.includes(CHECKLIST_CARDS)) return checklistAnswer(prompt);
@@ -160,14 +200,21 @@ function sampleChatAnswer(prompt) {
 
 const CHAT_PIECE = 12;
 const CHAT_PIECE_MS = 25;
+const REVIEW_PIECE = 40;
+const REVIEW_PIECE_MS = 15;
+const SLOW_REVIEW_PIECE_MS = 150;
 
-// The chat answer as the model server streams it: its JSON text in 12-character pieces.
-async function streamedChatAnswer(messages, channel) {
+// The answer as the model server streams it: its JSON text in 12-character pieces, a review's
+// in 40-character ones (slowly with slowReview, so its stages can be watched).
+async function streamedChatAnswer(messages, channel, { slowReview = false } = {}) {
   const answer = chatAnswer(messages);
   const text = JSON.stringify(answer);
-  for (let at = 0; at < text.length; at += CHAT_PIECE) {
-    channel?.onmessage?.(text.slice(at, at + CHAT_PIECE));
-    await wait(CHAT_PIECE_MS);
+  const review = promptOf(messages).includes(REVIEW_MARKER);
+  const size = review ? REVIEW_PIECE : CHAT_PIECE;
+  const pause = review ? (slowReview ? SLOW_REVIEW_PIECE_MS : REVIEW_PIECE_MS) : CHAT_PIECE_MS;
+  for (let at = 0; at < text.length; at += size) {
+    channel?.onmessage?.(text.slice(at, at + size));
+    await wait(pause);
   }
   return answer;
 }
@@ -385,7 +432,7 @@ export function createMockTransport({
       return null;
     },
     chat_complete: ({ messages }) => chatAnswer(messages),
-    chat_stream: ({ messages, onText }) => streamedChatAnswer(messages, onText),
+    chat_stream: ({ messages, onText }) => streamedChatAnswer(messages, onText, { slowReview: flag('slowReview') }),
     analyze_manuscript: ({ name, pdf }) => startRun(playAnalysis(String(name ?? ''), pdf)),
     reanalyze: ({ pdfKey }) => startRun(playAnalysis(nameOfKey(pdfKey))),
     library_open: () => startRun(playReopen()),

@@ -190,6 +190,7 @@ export function createReportsWindow({
   function close() {
     modal.hidden = true;
     els.issuesBackdrop.hidden = true;
+    document.body.classList.remove('printing-report');
   }
 
   // --- tip --------------------------------------------------------------------------------------
@@ -311,6 +312,7 @@ export function createReportsWindow({
   document.addEventListener('keydown', (event) => {
     if (event.key !== 'Escape' || !isOpen() || event.defaultPrevented) return;
     if (document.querySelector('.confirm-modal')) return;
+    event.preventDefault(); // the results panel beneath stays open
     close();
   });
   els.reportsScope.setAttribute('aria-live', 'polite');

@@ -269,3 +269,31 @@ test('print marks the page while printing, and print media shows only the report
   assert.equal(await page.evaluate(() => document.body.classList.contains('printing-report')), false);
   await page.close();
 });
+
+test('the reports are built again when the guideline wording arrives, with the verified wording', async () => {
+  let release;
+  const held = new Promise((resolve) => { release = resolve; });
+  // The catalogue module, held back and then handed over with one item marked verified.
+  const prepare = (page) => page.route(/\/assets\/guidelines-matched-[^/?]+\.js(\?.*)?$/, async (route) => {
+    const url = route.request().url();
+    if (url.endsWith('?orig')) return route.continue();
+    await held;
+    return route.fulfill({
+      contentType: 'text/javascript; charset=utf-8',
+      body: `import records from '${new URL(url).pathname}?orig';
+const first = records.find((r) => r.id === 'consort').Checklist[0].items[0];
+Object.assign(first, { item_source_verified: true, item_source_quote: 'Identification as a randomised trial in the title.' });
+export default records;`,
+    });
+  });
+  const results = { [KEY]: { 'matched-guidelines': { guides: [guide('consort', 'CONSORT', [{ section: 'Title and abstract', items: [item('1a', 'yes')] }])] } } };
+  const page = await storedOpen({ prepare, storage: { vt_doriv_plugin_results_v1: JSON.stringify(results) } });
+  await page.evaluate(() => window.__vtShell.rail.openPlace('guidelines'));
+  await openReports(page);
+  assert.equal((await shown(page)).id, 'guidelines');
+  assert.doesNotMatch((await shown(page)).text, /Guideline wording/);
+  release();
+  await page.waitForFunction(() => /Guideline wording: “Identification as a randomised trial in the title\.”/.test(document.querySelector('.rp-layout:not([hidden]) .rp-sheet').innerText));
+  assert.equal(await selectedTab(page), 'guidelines');
+  await page.close();
+});

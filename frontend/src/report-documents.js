@@ -187,7 +187,7 @@ function affiliationSection(record) {
 
 const bracketed = (numbers) => numbers.map((n) => `[${n}]`).join(', ');
 
-function referenceTable(refs, checks, record) {
+function referenceTable(refs, checks) {
   const uncited = list(refs.uncited);
   const rows = [
     ['References in the list', String(refs.references.length)],
@@ -195,7 +195,7 @@ function referenceTable(refs, checks, record) {
     ['Citations missing from the list', String(Number(refs.citationsWithoutMatch) || 0)],
     ['Looked up in Crossref and OpenAlex', checks.length > 0 ? `${checks.length} of ${refs.references.length}` : 'Not checked yet'],
   ];
-  if (checks.length === 0 || !record) return rows;
+  if (checks.length === 0) return rows;
   const tally = { verified: 0, details: 0, notfound: 0, retracted: 0, unavailable: 0 };
   for (const check of checks) tally[referenceOutcome(check)] += 1;
   return [...rows,
@@ -264,7 +264,7 @@ function referenceSections(crosscheck, record, authorNames) {
   const out = [{
     ...section,
     paragraphs: ['Every in-text citation matched to the reference list, and each reference looked up in Crossref and OpenAlex. A reference missing from both registries is not necessarily invalid: registry coverage is incomplete, especially for books, reports and older work.'],
-    table: { columns: ['Check', 'Result'], rows: referenceTable(refs, stored, record) },
+    table: { columns: ['Check', 'Result'], rows: referenceTable(refs, stored) },
   }];
   if (stored.length > 0) out.push(...patternSections(entries, record, authorNames));
   if (entries.length > 0) {

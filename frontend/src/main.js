@@ -266,6 +266,9 @@ views.results = makeView('results panel', () => createResultsPanel({
   guidelineLanes,
   openUrl: core.openUrl,
   chatComplete,
+  getRecord,
+  activePlace: () => rail?.activePlace() ?? null,
+  aiReviewEnabled: () => views.host?.isEnabled('ai-review') ?? true,
 }));
 views.host = makeView('plugin host', () => createChecksHost({
   sectionEl: byId('checksPlugins'),

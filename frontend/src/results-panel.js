@@ -1,5 +1,6 @@
 // The Counts place and the results panel: the count tiles and the review summary of the open
 // manuscript, and the panel that slides over the right pane with a stack of views.
+import { loadReview } from './ai-review-store.js';
 import { commentStores, readerMaterial } from './comment-stores.js';
 import { drawTiles, tileModel } from './count-tiles.js';
 import { html, setHtml } from './html.js';
@@ -18,6 +19,10 @@ import { createLookups } from './lookups.js';
 import { checkedFold, findingItem } from './number-findings.js';
 import { affiliationsTile, authorsTile } from './tile-people.js';
 import { referencesTile } from './tile-references.js';
+import {
+  aiReviewReport, articleOverviewReport, commentsReport, guidelineWording, guidelinesReport,
+} from './report-documents.js';
+import { createReportsWindow } from './reports-window.js';
 
 const TILES = [authorsTile, affiliationsTile, abstractTile, bodyTile, referencesTile, keywordsTile, tablesTile, figuresTile];
 const SLIDE_MS = 520;
@@ -34,6 +39,10 @@ const CONTENT_AFTER = 0.35;
 
 const noop = () => {};
 const yes = () => true;
+const text = (v) => (typeof v === 'string' ? v.trim() : '');
+
+// The report the Reports window opens on, by the rail place that is open.
+const PLACE_REPORTS = { counts: 'article-overview', guidelines: 'guidelines', review: 'ai-review', comment: 'comments' };
 
 function onScreen(element) {
   if (!element?.isConnected) return false;
@@ -56,6 +65,7 @@ export function createResultsPanel({
   getDocText = () => '', getSections = () => null, chatComplete = null,
   lookupCore = null, lookupEnabled = () => false, allowanceNote = () => null,
   commentsEnabled = yes, questionsEnabled = yes, stores = commentStores,
+  saveExport = null, openUrl = null, guidelineLanes = () => [], activePlace = () => null, aiReviewEnabled = yes, getRecord = () => null,
 }) {
   const panel = els.resultsPanel;
   const byKey = new Map([...TILES, displayPane].map((d) => [d.key, d]));
@@ -172,6 +182,42 @@ export function createResultsPanel({
   function openReports() {
     els.issuesReportBtn?.click();
   }
+
+  // --- the Reports window ---------------------------------------------------------------------
+
+  const reportsWindow = els.issuesModal ? createReportsWindow({ els, saveExport, openUrl, locateQuote }) : null;
+  let wording = null;
+
+  function buildReports() {
+    const ctx = ctxOf();
+    const own = readerMaterial(stores, ctx.pdfKey, { commentsOn: commentsEnabled(), questionsOn: questionsEnabled() });
+    const { lookups } = registries;
+    return [
+      articleOverviewReport({
+        counts: ctx.counts, crosscheck: ctx.crosscheck, article: ctx.article,
+        groups: ctx.counts && ctx.crosscheck ? summaryGroups(ctx) : [],
+        authorRecord: lookups.authors?.get() ?? null,
+        affiliationRecord: lookups.affiliations?.get() ?? null,
+        referenceRecord: lookups.references?.get() ?? null,
+      }),
+      guidelinesReport({ lanes: guidelineLanes(), wording: (guide, item) => wording?.get(`${guide}\0${item}`) ?? '' }),
+      aiReviewReport({ enabled: aiReviewEnabled(), stored: loadReview(ctx.pdfKey) }),
+      commentsReport({ commentsOn: commentsEnabled(), questionsOn: questionsEnabled(), comments: own.comments, reactionLabel: own.reactionLabel }),
+    ];
+  }
+
+  function openReportsWindow() {
+    const pdfKey = getPdfKey();
+    const record = getRecord() ?? {};
+    const title = text(record.title) || text(record.name) || text(held('counts')?.title);
+    reportsWindow.open(title, buildReports(), PLACE_REPORTS[activePlace()] ?? null);
+    if (wording) return;
+    guidelineWording().then((map) => {
+      wording = map;
+      if (map && reportsWindow.isOpen() && getPdfKey() === pdfKey) reportsWindow.open(title, buildReports());
+    });
+  }
+  if (reportsWindow) els.issuesReportBtn?.addEventListener('click', openReportsWindow);
 
   function numbersList(body) {
     const crosscheck = held('crosscheck');

@@ -8,7 +8,7 @@
 // Needs Xvfb, WebKitWebDriver and VT_BUILD_DIR (the build folder: the application with its
 // registry stand-in, and standin-runtime/).
 import { spawn } from 'node:child_process';
-import { cp, mkdtemp, readdir, readFile, rm, stat, writeFile } from 'node:fs/promises';
+import { cp, mkdir, mkdtemp, readdir, readFile, rm, stat, writeFile } from 'node:fs/promises';
 import { existsSync } from 'node:fs';
 import net from 'node:net';
 import { tmpdir } from 'node:os';
@@ -127,11 +127,19 @@ async function scratchFolders(rules, modelPort) {
   await recordRuntime(runtime);
   const rulesFile = path.join(root, 'rules.json');
   await writeFile(rulesFile, JSON.stringify(rules));
+  // Saved exports land in a Downloads folder of the test's own, never the user's.
+  const config = path.join(root, 'config');
+  const downloads = path.join(root, 'Downloads');
+  await mkdir(config);
+  await mkdir(downloads);
+  await writeFile(path.join(config, 'user-dirs.dirs'), `XDG_DOWNLOAD_DIR="${downloads}"\n`);
   return {
     root,
+    downloads,
     env: {
       XDG_DATA_HOME: data,
       XDG_CACHE_HOME: cache,
+      XDG_CONFIG_HOME: config,
       MODEL_STANDIN_RULES: rulesFile,
       MODEL_STANDIN_LOG: path.join(root, 'model-requests.ndjson'),
       // The runtime is in the cache; should the set-up look further, it finds nothing to fetch.
@@ -363,7 +371,7 @@ export async function openRealWindow({ models = MODELS, chat = [], pull = {} } =
   // The model stand-in's requests so far, each {seq, method, path, body}.
   const modelRequests = async () => (await readFile(path.join(scratch.root, 'model-requests.ndjson'), 'utf8').catch(() => ''))
     .split('\n').filter(Boolean).map((line) => JSON.parse(line));
-  return { run, evaluate, waitFor, click, rightClick, restart, openPdf, analysed, close, libraryDir, libraryEntries,
+  return { run, evaluate, waitFor, click, rightClick, restart, openPdf, analysed, close, libraryDir, libraryEntries, downloadsDir: scratch.downloads,
     modelRequests, dataDir: path.join(scratch.env.XDG_DATA_HOME, APP_NAME), log: () => driverLog };
 }
 

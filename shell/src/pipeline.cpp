@@ -6,6 +6,8 @@
 #include "library.h"
 #include "pagestore.h"
 #include "pdf/open_document.h"
+#include "pdf/rasterization.h"
+#include "run/deferred.h"
 #include "threads.h"
 #include "util/diag.h"
 
@@ -27,23 +29,28 @@ std::string join_blank_line(const Items& items, Text text) {
 
 void send_doctext(const App& app, const std::string& text) { app.emit("doctext", Json{{"text", text}}); }
 
-// Renders every page (at most kPageLimit), storing and sending each one as it comes. A newer
-// run's generation cancels the rendering.
-[[nodiscard]] Result<std::vector<pdf::PageImage>> render(const App& app, pdf::OpenDocument& doc, uint64_t generation,
-                                                         float scale) {
-  return doc.rasterize(
-      kPageLimit, scale, [&](const pdf::PageImage& page, uint32_t total) { emit_page(app, generation, page, total); },
-      [generation] { return pagestore::generation() != generation; });
+// Each page is stored and sent as it comes.
+pdf::PageSink page_sink(const App& app, uint64_t generation) {
+  return [&app, generation](const pdf::PageImage& page, uint32_t total) { emit_page(app, generation, page, total); };
+}
+
+// A newer run's generation cancels the rendering.
+pdf::Cancelled cancelled_by_newer(uint64_t generation) {
+  return [generation] { return pagestore::generation() != generation; };
+}
+
+// The pages the rasteriser went through, those it left out included.
+uint16_t pages_read(uint16_t page_count, size_t pages) {
+  return static_cast<uint16_t>(page_count ? std::min<uint32_t>(kPageLimit, page_count) : pages);
 }
 
 struct Intake {
-  std::optional<pdf::OpenDocument> doc;  // kept open for the analysis's own readings
   std::vector<pdf::PageImage> pages;
   uint16_t page_count = 0;  // 0 when it cannot be read
   uint16_t pages_read = 0;  // the pages the rasteriser went through, those it left out included
 };
 
-// The early texts and the pages from one load of the PDF, which stays open for the analysis.
+// The early texts and the pages from one load of the PDF.
 [[nodiscard]] Result<Intake> take_in(const App& app, const pdf::Bytes& pdf, float scale) {
   auto doc = pdf::OpenDocument::open(pdf);
   emit_texts_early(app, doc ? &*doc : nullptr);
@@ -51,12 +58,10 @@ struct Intake {
   if (!doc) return fail(doc.error());
   Intake out;
   out.page_count = doc->page_count();
-  auto pages = render(app, *doc, generation, scale);
+  auto pages = doc->rasterize(kPageLimit, scale, page_sink(app, generation), cancelled_by_newer(generation));
   if (!pages) return fail(pages.error());
   out.pages = std::move(*pages);
-  out.pages_read = static_cast<uint16_t>(out.page_count ? std::min<uint32_t>(kPageLimit, out.page_count)
-                                                        : out.pages.size());
-  out.doc.emplace(std::move(*doc));
+  out.pages_read = pages_read(out.page_count, out.pages.size());
   return out;
 }
 
@@ -124,12 +129,42 @@ Status analyze(const App& app, pdf::Bytes pdf, const std::string& key, bool outl
   Window window(app);
   window.stage("render");
   window.status("Rendering pages…");
-  auto intake = take_in(app, pdf, scale);
-  if (!intake) return fail(intake.error());
-  emit_doctext(app, intake->pages);
-  analysis::RunOptions options{.outline = outline, .tables = true, .locate_tables = true, .read_tables = true};
-  auto outcome = analysis::run(&*intake->doc, intake->pages, intake->pages_read, intake->page_count,
-                               llm::VlmConfig{}, options, window);
+  auto doc = pdf::OpenDocument::open(pdf);
+  emit_texts_early(app, doc ? &*doc : nullptr);
+  const uint64_t generation = pagestore::begin(pdf, scale);
+  if (!doc) return fail(doc.error());
+  const auto cancelled = cancelled_by_newer(generation);
+
+  // The reading runs on this thread while the pages render; what it reports goes out after
+  // the last page.
+  analysis::Deferred reading(window);
+  pdf::Rasterization rendering(*doc, kPageLimit, scale, page_sink(app, generation), cancelled,
+                               [&](const std::vector<pdf::PageImage>& images) {
+                                 emit_doctext(app, images);
+                                 reading.open();
+                               });
+  const auto pages = rendering.read();
+  const uint16_t read = pages_read(doc->page_count(), pages.size());
+  const analysis::RunPages run_pages{pages,
+                                     [&]() -> const std::vector<pdf::PageImage>& {
+                                       static const std::vector<pdf::PageImage> none;
+                                       const auto& images = rendering.images();
+                                       return images ? *images : none;
+                                     },
+                                     cancelled};
+  const analysis::RunOptions options{.outline = outline, .tables = true, .locate_tables = true, .read_tables = true};
+  auto outcome = analysis::run(&*doc, run_pages, read, doc->page_count(), llm::VlmConfig{}, options, reading);
+  const auto& images = rendering.images();
+  if (!images) {
+    reading.drop();
+    return fail(images.error());
+  }
+  if (!rendering.as_read()) {
+    // A page could not be rendered: the reading is done again without it.
+    reading.drop();
+    emit_doctext(app, *images);
+    outcome = analysis::run(&*doc, *images, read, doc->page_count(), llm::VlmConfig{}, options, window);
+  }
   if (!outcome) return fail(outcome.error());
   library::hold_pdf(key, std::move(pdf));
   return {};

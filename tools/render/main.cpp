@@ -11,6 +11,8 @@
 #include "pdf/render_worker.h"
 
 #ifdef VT_RENDER_TEST_SWITCHES
+#include <fcntl.h>
+
 #include <chrono>
 #include <sstream>
 #include <thread>
@@ -23,8 +25,9 @@ namespace rw = vantorel::pdf::render_worker;
 namespace {
 
 #ifdef VT_RENDER_TEST_SWITCHES
-// The test build's switches: VT_RENDER_TEST="slow:1,abort:2,hang:3,garbage:4" (pages from 1)
-// makes the worker slow on, abort on, hang on or answer nonsense for those pages.
+// The test build's switches: VT_RENDER_TEST="slow:1,abort:2,hang:3,garbage:4,hold:5" (pages
+// from 1) makes the worker slow on, abort on, hang on or answer nonsense for those pages, or
+// hold the page until the test opens the FIFO named by VT_RENDER_GATE for writing.
 bool test_switch(int channel, uint16_t index) {
   static const std::string spec = vantorel::diag::env("VT_RENDER_TEST").value_or("");
   std::istringstream in(spec);
@@ -35,6 +38,11 @@ bool test_switch(int channel, uint16_t index) {
     if (what == "slow") std::this_thread::sleep_for(std::chrono::milliseconds(400));
     if (what == "abort") std::abort();
     if (what == "hang") pause();
+    if (what == "hold") {
+      static const std::string gate = vantorel::diag::env("VT_RENDER_GATE").value_or("");
+      const int fd = open(gate.c_str(), O_RDONLY);
+      if (fd >= 0) close(fd);
+    }
     if (what == "garbage") {
       const char junk[64] = "this is not a frame";
       return write(channel, junk, sizeof junk) >= 0;

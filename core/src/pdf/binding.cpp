@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <filesystem>
+#include <mutex>
 
 #include "util/diag.h"
 
@@ -18,8 +19,8 @@ std::mutex& pdf_lock() {
   return m;
 }
 
-// The engine is not reentrant and the lock is not recursive: a second binding on the
-// same thread (a page sink calling back into PDF code) would wait on itself forever.
+// Whether this thread holds the PDF lock. The engine is not reentrant and the lock is not
+// recursive: a second binding on the same thread would wait on itself forever.
 thread_local bool tls_bound = false;
 
 // The live bindings, counted under the lock: the engine is initialised by the first and
@@ -70,27 +71,31 @@ std::string library_folder() {
 void Binding::CloseLibrary::operator()(void* handle) const { dlclose(handle); }
 
 Binding::Binding(std::unique_ptr<void, CloseLibrary> library, std::unique_ptr<Api> api)
-    : library_(std::move(library)), lock_(pdf_lock()), api_(std::move(api)) {
+    : library_(std::move(library)), api_(std::move(api)) {
+  pdf_lock().lock();
   tls_bound = true;
   if (g_bindings++ == 0) api_->FPDF_InitLibrary();
 }
 
 Binding::~Binding() {
   if (!api_) return;  // moved from
-  if (!lock_.owns_lock()) lock_.lock();
+  hold();
   if (--g_bindings == 0) api_->FPDF_DestroyLibrary();
   tls_bound = false;
+  pdf_lock().unlock();
 }
 
+// Whether the lock is held is asked of this thread, never of the binding: two threads may
+// share an open document, each waiting for the other's use to end.
 void Binding::release() {
-  if (!lock_.owns_lock()) return;
+  if (!tls_bound) return;
   tls_bound = false;
-  lock_.unlock();
+  pdf_lock().unlock();
 }
 
 bool Binding::hold() {
-  if (lock_.owns_lock()) return false;
-  lock_.lock();
+  if (tls_bound) return false;
+  pdf_lock().lock();
   tls_bound = true;
   return true;
 }

@@ -6,7 +6,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 
@@ -122,8 +121,8 @@ class Binding {
   const Api& api() const { return *api_; }
 
   // A binding kept between uses (an open document) gives the lock up while idle, so other
-  // threads can use the engine meanwhile; its documents are touched only inside a `Use`.
-  // A thread inside a `Use` must not bind again (it would wait on itself).
+  // threads can use the engine meanwhile; its documents are touched only inside a `Use`,
+  // from any thread. A thread inside a `Use` must not bind again (it would wait on itself).
   void release();
   // Takes the lock back after `release` (blocking); false when it was held already.
   bool hold();
@@ -146,9 +145,8 @@ class Binding {
   };
   Binding(std::unique_ptr<void, CloseLibrary> library, std::unique_ptr<Api> api);
 
-  // Released in reverse: the engine is destroyed first (in ~Binding), then the lock, then the library.
+  // The engine is destroyed and the lock given up in ~Binding, then the library is closed.
   std::unique_ptr<void, CloseLibrary> library_;
-  std::unique_lock<std::mutex> lock_;
   std::unique_ptr<Api> api_;
 };
 

@@ -3,8 +3,9 @@
 #include <fmt/format.h>
 
 #include "pdf/binding.h"
+#include "pdf/open_document_state.h"
+#include "pdf/rasterization.h"
 #include "pdf/render.h"
-#include "pdf/render_pool.h"
 #include "pdf/soft_hyphen.h"
 #include "pdf/text.h"
 #include "pdf/words.h"
@@ -17,34 +18,6 @@ namespace {
 constexpr uint32_t kRepairPages = 60;
 
 }  // namespace
-
-// A page and its text layer (none when it cannot be loaded).
-struct OpenDocument::OpenPage {
-  Page page;
-  std::optional<TextPage> text;
-};
-
-// Released in reverse, under the lock: the pages before the document, the document before
-// the engine, the engine before the bytes.
-struct OpenDocument::State {
-  ~State() { binding.hold(); }
-
-  Bytes bytes;
-  Binding binding;
-  Document doc;
-  std::vector<std::optional<std::string>> raw;  // each page's plain text, once read
-  std::map<uint32_t, ligatures::Repair> repairs;
-  // What the rasteriser read beside each page while it had the page open: the heading
-  // signals of the pages so far, and each page's links and unrepaired words.
-  std::optional<SignalScan> scan;
-  std::optional<HeadingSignals> signals;
-  std::vector<std::optional<std::vector<OrcidLink>>> links;
-  std::vector<std::optional<std::vector<TextRun>>> words;
-  // Pages opened for their plain text before the rasteriser ran, kept for it so that each
-  // page's text layer is loaded once.
-  std::vector<std::optional<OpenPage>> held;
-  bool rasterized = false;
-};
 
 OpenDocument::OpenDocument(std::unique_ptr<State> state) : state_(std::move(state)) {}
 OpenDocument::OpenDocument(OpenDocument&&) noexcept = default;
@@ -119,87 +92,11 @@ std::vector<std::string> OpenDocument::texts(uint32_t limit) {
   return texts;
 }
 
-namespace {
-
-std::unique_ptr<render_pool::Pool> start_pool(ByteView pdf, float scale, uint32_t pages) {
-  const unsigned workers = render_pool::worker_count(pages);
-  auto program = render_pool::worker_program();
-  if (workers == 0 || !program) return nullptr;
-  render_pool::Options options{.program = std::move(*program),
-                               .workers = workers,
-                               .memory_limit = render_pool::memory_limit(workers)};
-  return render_pool::Pool::start(pdf, scale, pages, std::move(options));
-}
-
-}  // namespace
-
 Result<std::vector<PageImage>> OpenDocument::rasterize(uint32_t limit, float scale, const PageSink& sink,
                                                        const Cancelled& cancelled) {
-  Binding::Use use(state_->binding);
-  const Document& doc = state_->doc;
-  const uint32_t n = in_reach(limit);
-  // The workers render while this process reads the text of every page.
-  auto pool = start_pool(state_->bytes, scale, n);
-
-  state_->rasterized = true;
-  if (!state_->signals && !state_->scan) state_->scan.emplace(doc);
-  // Each page and its text layer stay open from the plain-text pass to the page's runs.
-  std::vector<std::optional<OpenPage>> open(n);
-  std::vector<std::optional<std::string>> unopened(n);
-  for (uint32_t i = 0; i < n; ++i) {
-    if (auto page = take_page(i))
-      open[i].emplace(std::move(*page));
-    else
-      unopened[i] = page.error();
-    if (pool) pool->pump();
-  }
-  // The model must know every page before the first one is repaired.
-  const auto& fix = repair(n);
-
-  // A page that cannot be read costs that page only; the error ends the call only when
-  // no page at all could be read.
-  std::vector<PageImage> images;
-  images.reserve(n);
-  std::optional<std::string> first_error;
-  for (uint32_t i = 0; i < n; ++i) {
-    if (cancelled && cancelled()) return fail(kCancelled);
-    std::optional<Result<RenderedPage>> rendered;
-    if (unopened[i])
-      rendered = fail(*unopened[i]);
-    else if (pool)
-      rendered = pool->take(i, cancelled);
-    if (cancelled && cancelled()) return fail(kCancelled);
-    if (!rendered) rendered = render_png(doc, open[i]->page, scale, i + 1);
-    if (!*rendered) {
-      diag::line("pdf", fmt::format("page {} left out: {}", i + 1, rendered->error()));
-      if (!first_error) first_error = rendered->error();
-    } else {
-      PageImage image;
-      image.png = std::move((*rendered)->png);
-      image.page = i + 1;
-      image.width = (*rendered)->width;
-      image.height = (*rendered)->height;
-      if (const auto& p = open[i]->page; open[i]->text) {
-        image.text = *state_->raw[i];
-        image.runs = extract_runs(p.api(), *open[i]->text, p.rotation(), p.width(), p.height());
-      }
-      fix.apply_page(image.text, image.runs);
-      if (sink) sink(image, n);
-      images.push_back(std::move(image));
-    }
-    if (open[i])
-      read_beside(i, open[i]->page, open[i]->text ? &*open[i]->text : nullptr);
-    else if (state_->scan)
-      state_->scan->stop();
-    open[i].reset();
-  }
-  if (images.empty() && first_error) return fail(*first_error);
-
-  std::vector<soft_hyphen::PageText> pages;
-  pages.reserve(images.size());
-  for (auto& im : images) pages.push_back({&im.text, &im.runs});
-  soft_hyphen::settle_pages(pages);
-  return images;
+  Rasterization pages(*this, limit, scale, sink, cancelled);
+  pages.read();
+  return std::move(pages.images());
 }
 
 void OpenDocument::read_beside(uint32_t index, const Page& page, const TextPage* text) {

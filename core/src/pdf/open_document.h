@@ -42,7 +42,7 @@ class OpenDocument {
   ByteView bytes() const;
   // One repaired text per page of the first min(limit, count) pages, soft hyphens settled.
   std::vector<std::string> texts(uint32_t limit);
-  // See `rasterize_bytes_streaming`.
+  // See `rasterize_bytes_streaming`; `Rasterization` renders beside a reading of the pages.
   [[nodiscard]] Result<std::vector<PageImage>> rasterize(uint32_t limit, float scale, const PageSink& sink,
                                                          const Cancelled& cancelled = {});
   HeadingSignals heading_signals();
@@ -56,6 +56,7 @@ class OpenDocument {
   Readings readings(uint32_t orcid_pages, uint32_t word_pages);
 
  private:
+  friend class Rasterization;
   struct State;
   explicit OpenDocument(std::unique_ptr<State> state);
   // The engine's plain texts of the first min(n, count) pages, each read once.

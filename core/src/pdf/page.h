@@ -34,7 +34,7 @@ struct PageImage {
 };
 
 // Called once per page, in order, with the page and the number of pages this run renders.
-// It runs under the PDF lock: it must never call a PDF entry point.
+// It runs on the rasteriser's own thread, outside the PDF lock.
 using PageSink = std::function<void(const PageImage& page, uint32_t total)>;
 // Renders one page (numbered from 1) of the run's document at a scale, to a PNG.
 using PageRender = std::function<Result<Bytes>(uint32_t page, float scale)>;

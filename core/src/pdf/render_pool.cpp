@@ -12,9 +12,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <deque>
 #include <filesystem>
 #include <thread>
+#include <utility>
 
 #include <fmt/format.h>
 
@@ -31,7 +31,6 @@ namespace rw = render_worker;
 namespace {
 
 constexpr unsigned kMaxWorkers = 6;
-constexpr size_t kAhead = 2;           // pages handed to a worker at once
 constexpr int kLowestFd = 10;          // above the worker's fixed descriptors
 constexpr uint8_t kMaxAttempts = 2;
 
@@ -83,8 +82,8 @@ struct Pool::Worker {
   pid_t pid = -1;
   int fd = -1;
   std::vector<uint8_t> in;           // bytes read and not yet parsed
-  std::deque<uint32_t> outstanding;  // pages handed out, the one being rendered first
-  Clock::time_point since;           // when the first outstanding page began
+  std::optional<uint32_t> outstanding;  // the page handed out and not yet answered
+  Clock::time_point since;              // when it was handed out
   bool alive() const { return pid > 0; }
 };
 
@@ -187,21 +186,20 @@ bool Pool::any_alive() const {
   return std::any_of(workers_.begin(), workers_.end(), [](const Worker& w) { return w.alive(); });
 }
 
+// One page at a time to each idle worker, lowest first: no page waits behind a slow one
+// while another worker is free.
 void Pool::dispatch() {
-  // One page to each worker before any gets a second: the first page goes out first.
-  for (size_t depth = 1; depth <= kAhead; ++depth) {
-    for (auto& w : workers_) {
-      if (!w.alive() || w.outstanding.size() >= depth || pending_.empty()) continue;
-      const uint32_t index = *pending_.begin();
-      const auto wire = static_cast<uint16_t>(index);
-      if (send(w.fd, &wire, sizeof wire, MSG_NOSIGNAL | MSG_DONTWAIT) != sizeof wire) {
-        fail(w, "could not be reached");
-        continue;
-      }
-      pending_.erase(pending_.begin());
-      if (w.outstanding.empty()) w.since = Clock::now();
-      w.outstanding.push_back(index);
+  for (auto& w : workers_) {
+    if (!w.alive() || w.outstanding || pending_.empty()) continue;
+    const uint32_t index = *pending_.begin();
+    const auto wire = static_cast<uint16_t>(index);
+    if (send(w.fd, &wire, sizeof wire, MSG_NOSIGNAL | MSG_DONTWAIT) != sizeof wire) {
+      fail(w, "could not be reached");
+      continue;
     }
+    pending_.erase(pending_.begin());
+    w.since = Clock::now();
+    w.outstanding = index;
   }
 }
 
@@ -215,11 +213,8 @@ void Pool::fail(Worker& w, const std::string& why) {
   w.fd = -1;
   w.in.clear();
   const std::string reason = why.empty() ? exit_text(status) : why;
-  if (w.outstanding.empty()) return;
-  const uint32_t current = w.outstanding.front();
-  w.outstanding.pop_front();
-  for (uint32_t page : w.outstanding) pending_.insert(page);
-  w.outstanding.clear();
+  if (!w.outstanding) return;
+  const uint32_t current = *std::exchange(w.outstanding, std::nullopt);
   diag::line("render", fmt::format("the render process on page {} {}", current + 1, reason));
   // The page a worker died on may be what killed it: one more try elsewhere, never in-process.
   if (++attempts_[current] < kMaxAttempts && any_alive())
@@ -232,8 +227,8 @@ void Pool::fail(Worker& w, const std::string& why) {
 bool Pool::take_frame(Worker& w) {
   rw::FrameHeader h;
   std::memcpy(&h, w.in.data(), sizeof h);
-  if (h.magic != rw::kMagic || h.ok > 1 || h.length > rw::kMaxPayload || w.outstanding.empty() ||
-      h.index != w.outstanding.front())
+  if (h.magic != rw::kMagic || h.ok > 1 || h.length > rw::kMaxPayload || !w.outstanding ||
+      h.index != *w.outstanding)
     return false;
   if (w.in.size() - sizeof h < h.length) return true;  // the rest is still on its way
   const auto* body = w.in.data() + sizeof h;
@@ -245,8 +240,7 @@ bool Pool::take_frame(Worker& w) {
   } else {
     results_[h.index] = vantorel::fail(std::string(payload.begin(), payload.end()));
   }
-  w.outstanding.pop_front();
-  w.since = Clock::now();
+  w.outstanding.reset();
   return true;
 }
 
@@ -286,7 +280,7 @@ void Pool::step(std::chrono::milliseconds wait) {
     if (fds[i].revents) receive(*owners[i]);
   const auto now = Clock::now();
   for (auto& w : workers_)
-    if (w.alive() && !w.outstanding.empty() && now - w.since > options_.page_timeout)
+    if (w.alive() && w.outstanding && now - w.since > options_.page_timeout)
       fail(w, fmt::format("did not finish within {:g} s",
                           std::chrono::duration<double>(options_.page_timeout).count()));
   dispatch();
@@ -312,7 +306,7 @@ std::optional<Result<RenderedPage>> Pool::take(uint32_t index, const Cancelled& 
 void Pool::stop() {
   for (auto& w : workers_) {
     if (!w.alive()) continue;
-    w.outstanding.clear();
+    w.outstanding.reset();
     kill(w.pid, SIGKILL);
     while (waitpid(w.pid, nullptr, 0) < 0 && errno == EINTR) {
     }

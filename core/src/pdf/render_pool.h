@@ -1,11 +1,11 @@
 #pragma once
 // Page images from a pool of render processes (the `vt-render` executable). Each worker
 // maps the run's PDF from a sealed in-memory file and renders the pages it is handed, one
-// at a time and at most two ahead; the run takes the results in page order whatever order
-// they arrive in. A worker that crashes, hangs past the time-out or sends what cannot be
-// read is ended: the page it was on is tried once more by another worker and otherwise
-// reported with its page's error text, its other pages go back to the queue, and pages no
-// worker is left to render fall to the caller.
+// at a time, so that no page waits behind a slow one while another worker is free; the run
+// takes the results in page order whatever order they arrive in. A worker that crashes,
+// hangs past the time-out or sends what cannot be read is ended: the page it was on is
+// tried once more by another worker and otherwise reported with its page's error text, and
+// pages no worker is left to render fall to the caller.
 #include <sys/types.h>
 
 #include <chrono>

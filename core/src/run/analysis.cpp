@@ -49,7 +49,8 @@ constexpr float kCoverScale = 3.0f;
 struct Context {
   pdf::PageRender render;  // the run's document drawn at another scale
   const pdf::Readings& read;
-  const std::vector<pdf::PageImage>& pages;
+  const std::vector<pdf::PageImage>& pages;  // as read: texts, runs and image sizes
+  const RunPages& rendered;
   uint16_t pages_read;
   uint16_t pages_total;
   const llm::VlmConfig& cfg;
@@ -84,7 +85,7 @@ payload::CountsPayload counts_payload(const Context& c, std::string title, const
 
 [[nodiscard]] Result<RunOutcome> vision_path(const Context& c) {
   c.observer.status("No readable text layer — using the vision model…");
-  auto map = c.readers.page_map(c.pages, c.cfg, c.observer);
+  auto map = c.readers.page_map(c.rendered.images(), c.cfg, c.observer);
   if (!map) return fail(map.error());
 
   auto counts = payload::CountsPayload::with_keywords(
@@ -130,17 +131,14 @@ class TextPath {
   TextPath(const Context& c, structure::StructureInput input) : c_(c), input_(std::move(input)) {}
 
   RunOutcome run() {
-    structure_stage();
-    abstract_stage();
-    reading_view();
-    authors_stage();
-    title_stage();
-    keywords_stage();
-    section_events();
-    if (c_.options.outline) outline_stage();
-    provenance();
-    if (c_.options.tables && has_numbered_table(article_)) tables_stage();
-    numbers_stage();
+    using Stage = void (TextPath::*)();
+    for (Stage stage : {&TextPath::structure_stage, &TextPath::abstract_stage, &TextPath::reading_view,
+                        &TextPath::authors_stage, &TextPath::title_stage, &TextPath::keywords_stage,
+                        &TextPath::section_events, &TextPath::outline_stage, &TextPath::provenance,
+                        &TextPath::tables_stage, &TextPath::numbers_stage}) {
+      if (c_.rendered.dropped && c_.rendered.dropped()) break;
+      (this->*stage)();
+    }
     return RunOutcome{std::move(doc_.title),     std::move(doc_.sections), std::move(last_counts_),
                       std::move(doc_.crosscheck), std::move(stamp_),      std::move(ledger_),
                       std::move(article_)};
@@ -194,9 +192,7 @@ class TextPath {
 
     if (reads_cover_page(c_.pages, card)) {
       c_.observer.status("Reading the cover page…");
-      const auto& first = c_.pages.front();
-      auto rendered = c_.render(first.page, kCoverScale);
-      if (auto reading = c_.readers.cover_page(c_.cfg, rendered ? *rendered : first.png)) {
+      if (auto reading = read_cover_page()) {
         if (!reading->card.authors.empty()) {
           card = std::move(reading->card);
           affiliation_check.reset();
@@ -218,6 +214,14 @@ class TextPath {
     doc_.crosscheck.affiliations_check = affiliation_check;
     c_.observer.crosscheck(doc_.crosscheck);
     send_counts(false);
+  }
+
+  std::optional<em_cover::Reading> read_cover_page() const {
+    const auto& images = c_.rendered.images();
+    if (images.empty()) return std::nullopt;
+    const auto& first = images.front();
+    auto rendered = c_.render(first.page, kCoverScale);
+    return c_.readers.cover_page(c_.cfg, rendered ? *rendered : first.png);
   }
 
   void title_stage() {
@@ -244,6 +248,7 @@ class TextPath {
   }
 
   void outline_stage() {
+    if (!c_.options.outline) return;
     c_.observer.stage("sections");
     c_.observer.status("Outlining the section hierarchy…");
     auto& sections = doc_.sections;
@@ -252,7 +257,7 @@ class TextPath {
     const native::headings::FigureLabels labels(c_.runs, pdf::artwork_pages(c_.signals.artwork));
     auto is_label = [&](uint32_t page, std::string_view text) { return labels.is_label_text(c_.runs, page, text); };
 
-    auto recovered = toc_vision::recover(c_.cfg, c_.render, sections, c_.pages, c_.observer);
+    auto recovered = toc_vision::recover(c_.cfg, c_.render, sections, c_.rendered.images(), c_.observer);
     std::erase_if(recovered, [&](const types::Section& s) { return is_label(s.page, s.label); });
     if (!recovered.empty()) {
       c_.observer.status(fmt::format("Recovered {} missed heading(s) from the page images…", recovered.size()));
@@ -281,6 +286,7 @@ class TextPath {
   }
 
   void tables_stage() {
+    if (!c_.options.tables || !has_numbered_table(article_)) return;
     c_.observer.stage("tables");
     table_llm::ArtworkBoxes boxes;
     for (const auto& [page, art] : c_.signals.artwork) boxes.emplace_back(page, art.marks);
@@ -337,21 +343,39 @@ class TextPath {
 
 }  // namespace
 
-Result<RunOutcome> run(pdf::OpenDocument* doc, const std::vector<pdf::PageImage>& pages,
-                       uint16_t pages_read, uint16_t pages_total, const llm::VlmConfig& cfg, RunOptions options,
-                       Observer& observer, const Readers& readers) {
+Result<RunOutcome> run(pdf::OpenDocument* doc, const RunPages& pages, uint16_t pages_read, uint16_t pages_total,
+                       const llm::VlmConfig& cfg, RunOptions options, Observer& observer, const Readers& readers) {
   const pdf::Readings read = doc ? doc->readings(kOrcidPages, pages_read) : pdf::Readings{};
   auto render = [doc](uint32_t page, float scale) -> Result<pdf::Bytes> {
     if (!doc) return fail("the document could not be opened");
     return doc->render_page(page, scale);
   };
-  Context c{render, read, pages, pages_read, pages_total, cfg, options, observer, readers,
-            pages::texts_of(pages), pages::runs_of(pages), read.signals, unread_pages(pages, pages_read)};
+  Context c{render,
+            read,
+            pages.read,
+            pages,
+            pages_read,
+            pages_total,
+            cfg,
+            options,
+            observer,
+            readers,
+            pages::texts_of(pages.read),
+            pages::runs_of(pages.read),
+            read.signals,
+            unread_pages(pages.read, pages_read)};
   observer.stage("structure");
   observer.status("Reading the manuscript structure…");
   auto input = native::structure::read_with(c.texts, c.runs, &c.signals, std::nullopt);
   if (!input.text_layer) return vision_path(c);
   return TextPath(c, std::move(input)).run();
+}
+
+Result<RunOutcome> run(pdf::OpenDocument* doc, const std::vector<pdf::PageImage>& pages, uint16_t pages_read,
+                       uint16_t pages_total, const llm::VlmConfig& cfg, RunOptions options, Observer& observer,
+                       const Readers& readers) {
+  const RunPages rendered{pages, [&]() -> const std::vector<pdf::PageImage>& { return pages; }, {}};
+  return run(doc, rendered, pages_read, pages_total, cfg, options, observer, readers);
 }
 
 Result<RunOutcome> run(pdf::ByteView pdf, const std::vector<pdf::PageImage>& pages, uint16_t pages_read,

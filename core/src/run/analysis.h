@@ -53,12 +53,25 @@ struct Readers {
       em_cover::vision_read;
 };
 
-// Runs every stage over the rendered pages, reporting each result as it ends. `pages_read`
+// The pages a run reads: each page's text, runs and image size as the text pass read them,
+// and the wait for the rendered pages, which only the steps reading page images call. Once
+// `dropped` turns true the reading's result is not wanted, and it stops at its next stage.
+struct RunPages {
+  const std::vector<pdf::PageImage>& read;
+  std::function<const std::vector<pdf::PageImage>&()> images;
+  std::function<bool()> dropped;
+};
+
+// Runs every stage over the pages read, reporting each result as it ends. `pages_read`
 // is how many pages the rasteriser went through: those of them missing from `pages` could
 // not be read. The only error is the page map's, on a manuscript without a text layer.
 // `doc` is the run's open document (null when it could not be opened): the stages read the
 // heading signals, the ORCID links and the word runs from it and render the pages the vision
 // readings need larger.
+[[nodiscard]] Result<RunOutcome> run(pdf::OpenDocument* doc, const RunPages& pages, uint16_t pages_read,
+                                     uint16_t pages_total, const llm::VlmConfig& cfg, RunOptions options,
+                                     Observer& observer, const Readers& readers = {});
+// The same over pages already rendered.
 [[nodiscard]] Result<RunOutcome> run(pdf::OpenDocument* doc, const std::vector<pdf::PageImage>& pages, uint16_t pages_read,
                                      uint16_t pages_total, const llm::VlmConfig& cfg, RunOptions options,
                                      Observer& observer, const Readers& readers = {});

@@ -365,8 +365,9 @@ TEST(pdf_intake, OpenDocumentSharesTheEngineBetweenCalls) {
   EXPECT_EQ(doc->texts(1).size(), 1u);
 }
 
-// The sink runs under the PDF lock; calling back into PDF code answers at once instead of hanging.
-TEST(pdf_intake, SinkCallingBackIsRefused) {
+// The sink runs on the rasteriser's own thread outside the PDF lock: calling back into PDF
+// code neither hangs nor is refused.
+TEST(pdf_intake, SinkMayCallBackIntoPdfCode) {
   std::string inner;
   auto images =
       pdf::rasterize_bytes_streaming(bytes_of("intake-article.pdf"), 1, 0.5f, [&](const pdf::PageImage&, uint32_t) {
@@ -374,7 +375,7 @@ TEST(pdf_intake, SinkCallingBackIsRefused) {
         inner = n ? "bound" : n.error();
       });
   ASSERT_TRUE(images) << images.error();
-  EXPECT_TRUE(inner.starts_with("pdfium bind failed: ")) << inner;
+  EXPECT_EQ(inner, "bound");
   EXPECT_TRUE(pdf::page_count(bytes_of("intake-article.pdf")));  // and the lock was released
 }
 

@@ -1,10 +1,15 @@
 // Page images from the pool of render processes: the same pages, in page order, whatever
 // the workers do, and no worker left behind.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 
 #include "fixtures.h"
 #include "pdf/intake.h"
@@ -66,6 +71,40 @@ TEST(RenderPool, PagesArriveInOrderAndMatchTheInProcessRendering) {
   // Page 1 is made slow: the others finish first, and must still wait for it.
   Switched slow(kTestWorker, "slow:1,slow:3");
   const auto pooled = rasterize("article-2col.pdf");
+  EXPECT_EQ(pooled.sent, reference.sent);
+  expect_same_pages(pooled.pages, reference.pages);
+}
+
+// The second page's large CMYK image is held back in its worker until the pages after it
+// have come from the other worker: none of them waited behind it. Through the rasteriser,
+// with that page slow, the pages still go out in order.
+TEST(RenderPool, ASlowPageHoldsUpNoOtherPage) {
+  const auto reference = in_process("slow-page.pdf");
+  ASSERT_EQ(reference.sent, (std::vector<uint32_t>{1, 2, 3, 4}));
+  const auto gate = std::filesystem::path(VT_TEST_STATE_DIR) / "render-pool-gate";
+  std::filesystem::remove(gate);
+  ASSERT_EQ(mkfifo(gate.c_str(), 0600), 0) << std::strerror(errno);
+  render_pool::Options options{.program = kTestWorker,
+                               .workers = 2,
+                               .page_timeout = std::chrono::seconds(20),
+                               .environment = {"VT_RENDER_TEST=hold:2", "VT_RENDER_GATE=" + gate.string()}};
+  auto pool = render_pool::Pool::start(test::fixture_bytes("slow-page.pdf"), kScale, 4, options);
+  ASSERT_TRUE(pool);
+  for (uint32_t index : {0u, 2u, 3u}) {
+    auto page = pool->take(index, {});
+    ASSERT_TRUE(page && *page) << "page " << index + 1;
+    EXPECT_TRUE((*page)->png == reference.pages[index].png) << "page " << index + 1;
+  }
+  const int let_go = open(gate.c_str(), O_WRONLY);
+  ASSERT_GE(let_go, 0);
+  close(let_go);
+  auto slow = pool->take(1, {});
+  ASSERT_TRUE(slow && *slow);
+  EXPECT_TRUE((*slow)->png == reference.pages[1].png);
+  std::filesystem::remove(gate);
+
+  Switched slow_page(kTestWorker, "slow:2");
+  const auto pooled = rasterize("slow-page.pdf");
   EXPECT_EQ(pooled.sent, reference.sent);
   expect_same_pages(pooled.pages, reference.pages);
 }

@@ -28,6 +28,9 @@ namespace {
 
 constexpr size_t kMaxWords = 12;
 constexpr size_t kMaxChars = 90;
+// A bold run-in head that wraps onto its sentence's line may take two lines' worth.
+constexpr size_t kMaxWrappedWords = 2 * kMaxWords;
+constexpr size_t kMaxWrappedChars = 2 * kMaxChars;
 constexpr size_t kRepeatPages = 2;  // a key on more pages is a running line
 constexpr size_t kMinRepeatKey = 4;
 
@@ -142,6 +145,21 @@ std::string_view head_of(const LineSignals& s) {
   return s.num ? numbered_run_in(s.t).value_or(s.t) : s.t;
 }
 
+// The words of a bold run-in head, else of the whole line.
+size_t head_words(const LineSignals& s) {
+  return s.run_in.empty() ? s.words : util::word_count(s.run_in) + util::word_count(s.run_in_tail);
+}
+
+size_t max_head_words(const LineSignals& s) { return s.run_in_tail.empty() ? kMaxWords : kMaxWrappedWords; }
+
+// Longer than a heading line holds, or for a wrapped run-in head than two lines' worth.
+bool head_too_long(const LineSignals& s) {
+  const std::string_view head = head_of(s);
+  const size_t words = util::word_count(head) + util::word_count(s.run_in_tail);
+  const size_t chars = util::char_count(head) + util::char_count(s.run_in_tail);
+  return words > max_head_words(s) || chars > (s.run_in_tail.empty() ? kMaxChars : kMaxWrappedChars);
+}
+
 // The start of `t` that holds the first `n` characters of its alnum key.
 std::string_view key_prefix(std::string_view t, size_t n) {
   size_t i = 0, counted = 0;
@@ -193,6 +211,10 @@ class Detector {
     s.words = util::word_count(s.t);
     s.bold = bold(page, i, s.key, emphasis_key(s.t));
     s.run_in = bold_head(page.page, s.t, s.key);
+    if (s.run_in.empty()) {
+      s.run_in_tail = wrapped_bold_head(page, i, s);
+      if (!s.run_in_tail.empty()) s.run_in = s.t;
+    }
     s.bold = s.bold || !s.run_in.empty();
     s.caps = capitals(s.t);
     s.num = numbered(s.t);
@@ -223,6 +245,22 @@ class Detector {
     if (starts == doc_.bold_starts.end()) return {};
     for (const std::string& k : starts->second)
       if (k.size() >= kMinHead && key.size() > k.size() && key.starts_with(k)) return key_prefix(t, k.size());
+    return {};
+  }
+
+  // A bold line that fills its column without a stop and whose next line opens in bold
+  // type: the head runs on to the end of that bold start, which is returned.
+  std::string_view wrapped_bold_head(const PageView& page, size_t i, const LineSignals& s) const {
+    constexpr size_t kMinHead = 3;
+    const lines::Line& l = page.lines[i];
+    auto starts = doc_.bold_starts.find(page.page);
+    if (!s.bold || starts == doc_.bold_starts.end() || !page.same_column(i, i + 1)) return {};
+    if (l.x1 < page.edges(l).right - 0.06f || s.t.ends_with('.') || s.t.ends_with(':')) return {};
+    if (page.lines[i + 1].y - l.y > 1.4f * page.p) return {};
+    const std::string_view nt = util::trim(page.lines[i + 1].text);
+    const std::string next = text::alnum_key(nt);
+    for (const std::string& k : starts->second)
+      if (k.size() >= kMinHead && next.size() > k.size() && next.starts_with(k)) return key_prefix(nt, k.size());
     return {};
   }
 
@@ -258,10 +296,9 @@ class Detector {
       prose = prose || text::prose_words(page.lines[j].text);
     const int layout = int{centred} + int{gap_below > 1.2f * p} + int{spaced};
     const int strong = strong_signals(s);
-    const size_t head_words = s.run_in.empty() ? s.words : util::word_count(s.run_in);
     const bool wrapped = s.num && wrapped_number(page, i, s.bold, s.imrad, spaced);
     bool heading = s.starts_upper && prose &&
-                   ((strong >= 1 && short_line) || ((s.num || s.bold) && head_words <= kMaxWords) ||
+                   ((strong >= 1 && short_line) || ((s.num || s.bold) && head_words(s) <= max_head_words(s)) ||
                     (short_line && layout >= 2 && s.words <= 10) || two_line);
     if (heading && wrapped) {
       trace::fire("headings.wrapped-number-not-heading");
@@ -306,6 +343,14 @@ class Detector {
         }
         break;
       }
+    }
+    // A table's rows are never headings, however they are set. An extent may run past the
+    // table's last row, so a section word or a dotted section number stays a candidate.
+    static const util::Regex dotted_number(R"(^\d{1,2}\.(?:\d{1,2}\.?)*\s)");
+    if (!s.imrad && !dotted_number.test(s.t) && in_table(doc_.labels.regions(), page.page, l)) {
+      report(page, "table row", s.t);
+      trace::fire("headings.table-row-not-heading");
+      return true;
     }
     if (doc_.labels.label_at(page.page, page.lines, i, true)) {
       report(page, "figure label", s.t);
@@ -367,14 +412,20 @@ class Detector {
     last_->line = i;
   }
 
-  void record(const PageView& page, size_t i, const LineSignals& s, bool two_line) {
+  // `block`: the lines of a two-line candidate, else 0.
+  void record(const PageView& page, size_t i, const LineSignals& s, size_t block) {
     static const util::Regex references_head(
         R"((?i)^\s*(?:\d{1,2}[.)]?\s+)?(?:references?|reference\s+list|bibliography|literature\s+cited|works\s+cited)\s*:?\s*$)");
     const lines::Line& l = page.lines[i];
     Label label{std::string(s.t), l.x1 - l.x0, l.h};
-    if (two_line) {
+    if (block > 0) {
       trace::fire("headings.two-line-heading");
-      label = two_line_label(page, i, s);
+      label = two_line_label(page, i, s, block);
+    } else if (!s.run_in_tail.empty()) {
+      trace::fire("headings.run-in-label");
+      const lines::Line& next = page.lines[i + 1];
+      label = {std::string(s.t) + " " + run_in_label(util::trim(next.text), s.run_in_tail),
+               std::fmax(l.x1, next.x1) - l.x0, next.y + next.h - l.y, 2};
     } else if (!s.run_in.empty()) {
       trace::fire("headings.run-in-label");
       label.text = run_in_label(s.t, s.run_in);
@@ -402,12 +453,11 @@ class Detector {
     }
     const LineSignals s = signals_of(page, i);
     if (!abstract_seen_ && page.page <= 4 && s.key.size() >= 8 && abstract_mark(s.key, s.t)) mark_abstract(page.page);
-    const bool two_line = s.run_in.empty() &&
-        two_line_candidate(page, i, s, doc_.labels.regions(), abstract_seen_ && page.page > abstract_page_);
-    const std::string_view head = head_of(s);
-    if (two_line ? excluded_shape(s.t)
-                 : excluded_shape(head) || util::word_count(head) > kMaxWords || util::char_count(head) > kMaxChars)
-      return;
+    const size_t block = s.run_in.empty() ? two_line_candidate(page, i, s, doc_.labels.regions(),
+                                                                abstract_seen_ && page.page > abstract_page_)
+                                          : 0;
+    const bool two_line = block > 0;
+    if (two_line ? excluded_shape(s.t) : excluded_shape(head_of(s)) || head_too_long(s)) return;
     if (plain_text(page, i, s) || !verdict(page, i, s, two_line) || false_heading(page, i, s, two_line)) return;
     if (abstract_subhead_line(page, i, s)) return;
     if (s.imrad && s.key.starts_with("abstract")) mark_abstract(page.page);
@@ -415,7 +465,7 @@ class Detector {
       join(page.lines[i], i, s.t);
       return;
     }
-    record(page, i, s, two_line);
+    record(page, i, s, block);
   }
 
   const Document& doc_;
@@ -448,6 +498,10 @@ std::vector<types::Section> find(const pages::Runs& pages, std::optional<Referen
       std::string key = text::alnum_key(l.text);
       if (key.size() >= kMinRepeatKey) add_page(doc.pages_of_key[std::move(key)], pages[k].page);
     }
+  if (debug())
+    for (const LabelRegion& r : doc.labels.regions())
+      diag::raw(fmt::format("  p{} {} region {:.3f} {:.3f} {:.3f} {:.3f}", r.page, r.table ? "table" : "figure", r.left,
+                            r.top, r.right, r.bottom));
   Detector detector(doc);
   static const std::vector<std::string> kNoKeys;
   for (size_t k = 0; k < pages.size(); ++k) {

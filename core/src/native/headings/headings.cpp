@@ -139,6 +139,10 @@ bool FigureLabels::is_label_text(const pages::Runs& pages, uint32_t page, std::s
   return !found.empty() && std::ranges::all_of(found, [&](size_t c) { return label_at(page, lines, c, false); });
 }
 
+bool in_table(std::span<const LabelRegion> regions, uint32_t page, const lines::Line& l) {
+  return std::ranges::any_of(regions, [&](const LabelRegion& r) { return r.table && holds(r, page, l); });
+}
+
 bool em_boilerplate_page(std::span<const lines::Line> lines) {
   static const util::Regex re(
       R"((?im)manuscript number:|\bcover letter\b|authorship form|revision notes|instruction to typesetter|)"

@@ -47,6 +47,9 @@ class FigureLabels {
   float text_height_ = 0;  // median body line height; 0 when unknown
 };
 
+// Whether the line lies inside one of the table extents.
+bool in_table(std::span<const LabelRegion> regions, uint32_t page, const lines::Line& l);
+
 // Whether the page is a submission system's cover sheet, letter or form.
 bool em_boilerplate_page(std::span<const lines::Line> lines);
 

@@ -15,6 +15,8 @@ namespace vantorel::native::headings {
 namespace {
 
 constexpr size_t kTailWords = 6;  // a wrapped tail is short
+constexpr size_t kBlockLines = 3;  // a bold heading wraps onto at most two full lines
+constexpr size_t kBlockWords = 30;
 
 bool ends_in(std::string_view text, std::u32string_view stops) {
   const char32_t c = last_char(util::trim_end(text));
@@ -31,13 +33,6 @@ std::string_view without_closers(std::string_view t) {
     t.remove_suffix(util::to_utf8(c).size());
   }
   return t;
-}
-
-bool in_table(std::span<const LabelRegion> regions, uint32_t page, const lines::Line& l) {
-  return std::ranges::any_of(regions, [&](const LabelRegion& r) {
-    return r.table && r.page == page && l.x1 <= r.right + 0.01f && l.x0 >= r.left - 0.01f && l.y >= r.top &&
-           l.y + l.h <= r.bottom + 0.002f;
-  });
 }
 
 bool body_free(std::string_view t) {
@@ -99,18 +94,49 @@ float bottom_of(const PageView& page, size_t i, size_t last) {
   return page.lines[last].y + page.lines[last].h - page.lines[i].y;
 }
 
+bool emphasised_at(const PageView& page, size_t j) {
+  return j < page.lines.size() && page.emphasised_line(text::alnum_key(page.lines[j].text));
+}
+
+// A bold heading wrapped at the column's edge onto full lines of its own type that go
+// on in lower case, ended without a stop and followed by other type: its last line.
+std::optional<size_t> wrapped_bold_end(const PageView& page, size_t i) {
+  size_t last = i;
+  size_t words = util::word_count(page.lines[i].text);
+  for (size_t k = 1; k < kBlockLines; ++k) {
+    const std::optional<size_t> next = next_close(page, last);
+    if (!next || ends_in(page.lines[last].text, U"!,.:;?") || !fills_line(page, last, *next)) break;
+    const lines::Line& n = page.lines[*next];
+    if (std::fabs(n.x0 - page.lines[i].x0) > 0.01f || !starts_lower(util::trim(n.text)) || !emphasised_at(page, *next))
+      break;
+    words += util::word_count(n.text);
+    last = *next;
+  }
+  if (last == i || words > kBlockWords || ends_in(without_closers(util::trim(page.lines[last].text)), U"!,.:;?"))
+    return std::nullopt;
+  for (size_t j = i + 1; j <= last; ++j)
+    if (!body_free(page.lines[j].text) || page.lines[j].text.find('*') != std::string::npos) return std::nullopt;
+  // Its text follows it in other type, opening a sentence.
+  if (!page.same_column(last, last + 1) || emphasised_at(page, last + 1)) return std::nullopt;
+  const char32_t c = first_char(util::trim(page.lines[last + 1].text));
+  if (!util::is_uppercase(c) && !util::is_ascii_digit(c)) return std::nullopt;
+  return last;
+}
+
 }  // namespace
 
-bool two_line_candidate(const PageView& page, size_t i, const LineSignals& s, std::span<const LabelRegion> regions,
-                        bool after_abstract_page) {
-  if (!after_abstract_page || !s.bold || !s.starts_upper || s.num || s.caps) return false;
+size_t two_line_candidate(const PageView& page, size_t i, const LineSignals& s, std::span<const LabelRegion> regions,
+                          bool after_abstract_page) {
+  if (!after_abstract_page || !s.bold || !s.starts_upper || s.num || s.caps) return 0;
   const char32_t c = first_char(s.t);
-  if (c == '"' || c == U'\u2018' || c == U'\u201c' || s.words < 6 || s.words > 20) return false;
+  if (c == '"' || c == U'\u2018' || c == U'\u201c' || s.words < 6 || s.words > 20) return 0;
   const lines::Line& l = page.lines[i];
   const ColumnEdges& e = page.edges(l);
-  if (l.x0 > e.left + 0.02f || l.x1 < e.right - 0.06f) return false;
-  if (in_table(regions, page.page, l) || !body_free(s.t)) return false;
-  return short_tail(page, i);
+  if (l.x0 > e.left + 0.02f || l.x1 < e.right - 0.06f) return 0;
+  if (in_table(regions, page.page, l) || !body_free(s.t)) return 0;
+  if (short_tail(page, i)) return 2;
+  if (auto last = wrapped_bold_end(page, i)) return *last - i + 1;
+  return 0;
 }
 
 bool continues_heading(const PageView& page, size_t i, const LineSignals& s, const LastHeading& last) {
@@ -123,11 +149,14 @@ bool continues_heading(const PageView& page, size_t i, const LineSignals& s, con
   return fills_line(page, i - 1, i) || open_ending(prev.text);
 }
 
-Label two_line_label(const PageView& page, size_t i, const LineSignals& s) {
+Label two_line_label(const PageView& page, size_t i, const LineSignals& s, size_t lines) {
   const lines::Line& l = page.lines[i];
-  const lines::Line& next = page.lines[i + 1];
-  return {std::string(s.t) + " " + std::string(util::trim(next.text)), std::fmax(l.x1 - l.x0, next.x1 - l.x0),
-          bottom_of(page, i, i + 1), 2};
+  Label out{std::string(s.t), l.x1 - l.x0, bottom_of(page, i, i + lines - 1), lines};
+  for (size_t j = i + 1; j < i + lines; ++j) {
+    out.text = soft_hyphen::heal_joined(out.text + " " + std::string(util::trim(page.lines[j].text)));
+    out.w = std::fmax(out.w, page.lines[j].x1 - l.x0);
+  }
+  return out;
 }
 
 std::string unnumbered_label(std::string_view text) {

@@ -14,10 +14,11 @@
 
 namespace vantorel::native::headings {
 
-// Line i and its short lower-case tail below form one emphasised heading.
-// `after_abstract_page`: the abstract was seen on an earlier page.
-bool two_line_candidate(const PageView& page, size_t i, const LineSignals& s, std::span<const LabelRegion> regions,
-                        bool after_abstract_page);
+// The lines (0 when none) of an emphasised heading that starts at line i: line i with
+// its short lower-case tail below, or wrapped at the column's edge onto up to two
+// more lines of its type. `after_abstract_page`: the abstract was seen on an earlier page.
+size_t two_line_candidate(const PageView& page, size_t i, const LineSignals& s, std::span<const LabelRegion> regions,
+                          bool after_abstract_page);
 
 // The heading last recorded: where it ends and how it was set.
 struct LastHeading {
@@ -39,8 +40,8 @@ struct Label {
   size_t lines = 1;  // the lines it takes
 };
 
-// The two lines of a two-line candidate.
-Label two_line_label(const PageView& page, size_t i, const LineSignals& s);
+// The label of a candidate of `lines` lines.
+Label two_line_label(const PageView& page, size_t i, const LineSignals& s, size_t lines);
 // The head of a numbered line whose sentence runs in after it ("2.1. Test Substances. The…").
 std::optional<std::string_view> numbered_run_in(std::string_view t);
 // A numbered heading: run-in text after it dropped, a run-in phrase or a short tail

@@ -48,6 +48,7 @@ struct LineSignals {
   size_t words = 0;
   bool bold = false;  // set in bold or in a type that stands out
   std::string_view run_in;  // the bold head of a line that runs on in body type, else empty
+  std::string_view run_in_tail;  // the end of a run-in head that fills its line, on the next line
   bool caps = false;
   bool num = false;
   bool imrad = false;

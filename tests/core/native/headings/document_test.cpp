@@ -183,6 +183,16 @@ TEST(HeadingsArticle, BoldRunInHeadsOfLongLines) {
   EXPECT_FALSE(std::ranges::any_of(labels, [](const std::string& l) { return l.starts_with("Funding"); }));
 }
 
+// A bold heading wrapped over three lines and a bold run-in head that ends on its second
+// line are one heading each; the bold column heads of a table whose rows are words are none.
+TEST(HeadingsArticle, BoldHeadsLongerThanALine) {
+  EXPECT_EQ(labels_of(fixture_headings("headings-long-bold.pdf")),
+            (Labels{"Abstract", "Introduction", "Results",
+                    "Pyramidal cells of the first and third fields grew fewer with every month of age in the "
+                    "untreated rats of the three groups that were followed",
+                    "Gene expression and the content of the oils in the leaves of the two other herbs.", "Discussion"}));
+}
+
 // A table's column heads and a caption in heading type lie inside the table regions.
 TEST(HeadingsArticle, LinesOfATableAreNoHeadings) {
   const Labels labels = labels_of(fixture_headings("appendix-supp.pdf"));

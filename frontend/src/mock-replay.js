@@ -120,9 +120,8 @@ export function createReplaySource({ fetchFn = globalThis.fetch?.bind(globalThis
         method: 'POST', body: pdf, headers: { 'Content-Type': 'application/pdf' }, signal: AbortSignal.timeout(ANALYZE_TIMEOUT_MS),
       });
       if (!response.ok) throw new Error(await response.text());
-      const entries = await listed();
-      const entry = entries.find((e) => e.name === name) ?? entries.at(-1);
-      return entry ? await load(entry) : null;
+      const { pdfKey } = await response.json();
+      return await load({ key: pdfKey });
     } catch (error) {
       log.warn(`[record] the engines failed on ${name}: ${error?.message ?? error}`);
       return null;

@@ -112,32 +112,51 @@ function readBody(req, limit) {
   });
 }
 
+// Loopback alone does not stop other pages in the developer's browser: a foreign Host is DNS
+// rebinding, and a foreign Origin on a POST is another site sending a file to the engines.
+function fromOwnPage(req, port) {
+  const hosts = [`127.0.0.1:${port}`, `localhost:${port}`];
+  if (!hosts.includes(req.headers.host)) return false;
+  const { origin } = req.headers;
+  return req.method !== 'POST' || origin === undefined || hosts.some((h) => origin === `http://${h}`);
+}
+
 export async function startDevServer({ library, inspect, port = 0 }) {
   const stored = await readLibrary(library);
   const scratch = await mkdtemp(path.join(os.tmpdir(), 'vt-dev-'));
   const rendered = new Map();
+  // Folder and upload names come from counters: map sizes shrink when entries are replaced.
+  let folders = 0;
+  let uploads = 0;
   const assets = new Map(JSON.parse(await readFile(path.join(root, 'gen/manifest.json'), 'utf8')).map((a) => [a.path, a]));
 
   // The first count pages of an entry, rendered once per count into a folder of their own.
   function pagesOf(entry, count) {
     const id = `${entry.key}\n${count}`;
     if (!rendered.has(id)) {
-      const out = path.join(scratch, `p${rendered.size}`);
+      const out = path.join(scratch, `p${folders++}`);
       const job = run(inspect, ['page-images', entry.pdf, out, '--pages', String(count), '--scale', PAGE_SCALE], RENDER_TIMEOUT_MS)
         .then(async () => ({ out, pages: JSON.parse(await readFile(path.join(out, 'pages.json'), 'utf8')) }));
-      job.catch(() => rendered.delete(id));
+      job.catch(() => rendered.get(id) === job && rendered.delete(id));
       rendered.set(id, job);
     }
     return rendered.get(id);
   }
 
+  // A key analysed again keeps none of its old page images.
+  function forgetPages(key) {
+    for (const id of rendered.keys()) if (id.startsWith(`${key}\n`)) rendered.delete(id);
+  }
+
   async function analyze(name, pdf) {
-    const file = path.join(scratch, `upload-${stored.size}.pdf`);
+    const file = path.join(scratch, `upload-${uploads++}.pdf`);
     await writeFile(file, pdf);
     const lines = await run(inspect, ['events', file, '--toc'], ANALYZE_TIMEOUT_MS);
     const record = await recordOfEvents(lines, name);
     stored.delete(record.pdfKey);
+    forgetPages(record.pdfKey);
     stored.set(record.pdfKey, { key: record.pdfKey, name, title: record.title ?? '', record, pdf: file });
+    return record.pdfKey;
   }
 
   const json = (res, value, status = 200) => res.writeHead(status, { 'Content-Type': 'application/json' }).end(JSON.stringify(value));
@@ -151,8 +170,8 @@ export async function startDevServer({ library, inspect, port = 0 }) {
     if (route === 'dev-analyze') {
       if (req.method !== 'POST') return res.writeHead(405, { Allow: 'POST' }).end();
       const name = path.basename(url.searchParams.get('name') || 'manuscript.pdf');
-      await analyze(name, await readBody(req, MAX_UPLOAD));
-      return json(res, { name });
+      const pdfKey = await analyze(name, await readBody(req, MAX_UPLOAD));
+      return json(res, { name, pdfKey });
     }
     if (!entry) return res.writeHead(404).end();
     if (route === 'dev-record') return json(res, entry.record);
@@ -171,6 +190,10 @@ export async function startDevServer({ library, inspect, port = 0 }) {
   const server = http.createServer(async (req, res) => {
     const url = new URL(req.url, 'http://127.0.0.1');
     try {
+      if (!fromOwnPage(req, server.address().port)) {
+        res.writeHead(403).end();
+        return;
+      }
       if (url.pathname.startsWith('/dev-')) {
         await devRoute(req, res, url);
         return;

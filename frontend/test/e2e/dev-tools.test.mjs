@@ -3,6 +3,7 @@
 // development server.
 import assert from 'node:assert/strict';
 import { existsSync } from 'node:fs';
+import http from 'node:http';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 import { startDevServer } from '../../tools/dev-server.mjs';
@@ -183,4 +184,41 @@ test('with engine=1 a dropped file is read by the engines, and a failure falls b
   ]);
   // record= with no words: the first stored analysis.
   assert.equal(fallback.title, 'Two columns of replayed text');
+});
+
+// A raw request, so the test sets Host and Origin itself as another page or a rebound name would.
+function ask(origin, pathname, headers, method = 'GET') {
+  const { port } = new URL(origin);
+  return new Promise((resolve, reject) => {
+    const req = http.request({ host: '127.0.0.1', port, path: pathname, method, headers }, (res) => {
+      let body = '';
+      res.on('data', (c) => { body += c; });
+      res.on('end', () => resolve({ status: res.statusCode, body }));
+    });
+    req.on('error', reject);
+    req.end(method === 'POST' ? '%PDF-1.4 fine\n' : undefined);
+  });
+}
+
+test('the development server answers only its own host, and a POST only from its own page', async () => {
+  const server = await startDevServer({ library: LIBRARY, inspect: STANDIN });
+  servers.push(server);
+  const { port } = new URL(server.origin);
+  const cases = [
+    ['GET', { Host: `127.0.0.1:${port}` }, 200],
+    ['GET', { Host: `localhost:${port}` }, 200],
+    ['GET', { Host: `rebound.example:${port}` }, 403],
+    ['GET', { Host: '127.0.0.1' }, 403],
+    ['POST', { Host: `127.0.0.1:${port}`, Origin: 'http://elsewhere.example' }, 403],
+    ['POST', { Host: `127.0.0.1:${port}`, Origin: 'null' }, 403],
+    ['POST', { Host: `127.0.0.1:${port}`, Origin: server.origin }, 200],
+    ['POST', { Host: `localhost:${port}` }, 200],
+  ];
+  for (const [method, headers, status] of cases) {
+    const pathname = method === 'POST' ? '/dev-analyze?name=fine.pdf' : '/dev-record';
+    const got = await ask(server.origin, pathname, headers, method);
+    assert.equal(got.status, status, `${method} ${JSON.stringify(headers)}`);
+    // The engines' answer names the record's key, so the page opens this analysis and no older one.
+    if (method === 'POST' && status === 200) assert.deepEqual(JSON.parse(got.body), { name: 'fine.pdf', pdfKey: 'fine.pdf:0' });
+  }
 });

@@ -137,8 +137,9 @@ test('the engines run only when the server answers 405, and a failure falls back
   const asked = [];
   const record = { pdfKey: 'x.pdf:3', sections: [{ page: 3 }] };
   const routes = {
-    '/dev-analyze': (o) => (o.method === 'POST' ? jsonResponse({ name: 'x.pdf' }) : new Response('', { status: 405 })),
-    '/dev-record': () => jsonResponse([{ key: 'y.pdf:1', name: 'y.pdf' }, { key: 'x.pdf:3', name: 'x.pdf' }]),
+    '/dev-analyze': (o) => (o.method === 'POST' ? jsonResponse({ name: 'x.pdf', pdfKey: 'x.pdf:3' }) : new Response('', { status: 405 })),
+    // An older analysis of a file of the same name must not be the one opened.
+    '/dev-record': () => jsonResponse([{ key: 'x.pdf:1', name: 'x.pdf' }, { key: 'x.pdf:3', name: 'x.pdf' }]),
     '/dev-record/x.pdf%3A3': () => jsonResponse(record),
     '/dev-pages/x.pdf%3A3': () => jsonResponse([{ page: 1 }, { page: 2 }, { page: 3 }]),
   };
@@ -146,7 +147,7 @@ test('the engines run only when the server answers 405, and a failure falls back
   assert.equal(await source.canAnalyze(), true);
   const got = await source.analyze('x.pdf', new Uint8Array([1]));
   assert.deepEqual(got, { record, pages: [{ page: 1 }, { page: 2 }, { page: 3 }] });
-  assert.deepEqual(asked.slice(1), ['POST /dev-analyze?name=x.pdf', 'GET /dev-record', 'GET /dev-record/x.pdf%3A3', 'GET /dev-pages/x.pdf%3A3?count=3']);
+  assert.deepEqual(asked.slice(1), ['POST /dev-analyze?name=x.pdf', 'GET /dev-record/x.pdf%3A3', 'GET /dev-pages/x.pdf%3A3?count=3']);
   const failing = createReplaySource({ fetchFn: fakeFetch({ '/dev-analyze': () => new Response('no', { status: 500 }) }), log: { warn() {} } });
   assert.equal(await failing.analyze('x.pdf', new Uint8Array([1])), null);
   const plain = createReplaySource({ fetchFn: fakeFetch({ '/dev-analyze': () => new Response('', { status: 404 }) }) });

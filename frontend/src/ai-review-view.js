@@ -131,13 +131,15 @@ export function mountAiReview({
   registry?.join((pdfKey) => {
     forgetReview(pdfKey, storage);
     unsaved.delete(manuscriptKey(pdfKey));
+    // A review still being written for it is dropped too, so its reply is not kept.
+    running.delete(manuscriptKey(pdfKey));
   });
 
-  function report(key, progress) {
-    const entry = running.get(key);
-    if (!entry) return;
+  const current = (key, entry) => running.get(key) === entry;
+
+  function report(key, entry, progress) {
     entry.progress = progress;
-    if (openKey() === key) render();
+    if (current(key, entry) && openKey() === key) render();
   }
 
   async function relatedPublications() {
@@ -149,21 +151,21 @@ export function mountAiReview({
     }
   }
 
-  async function write(key, ctx, material) {
+  async function write(key, entry, ctx, material) {
     const publications = await relatedPublications();
     const layout = manuscriptBlocks(ctx);
     const blocks = blockList(layout);
     const messages = reviewMessages(layout.text, publications, material.text);
     let lastError = null;
     for (let attempt = 0; attempt < ATTEMPTS; attempt += 1) {
-      report(key, progressOf(''));
+      report(key, entry, progressOf(''));
       let streamed = '';
       try {
         const reply = await core.chatComplete(messages, {
           compact: false,
           onText(piece) {
             streamed += piece;
-            report(key, progressOf(streamed));
+            report(key, entry, progressOf(streamed));
           },
         });
         return { ...parseReview(reply, blocks, publications), publications };
@@ -180,11 +182,13 @@ export function mountAiReview({
     // The manuscript and its material as they are now: the reader may open another meanwhile.
     const ctx = getCtx();
     const material = materialText(sources.filter(getMaterial()));
-    running.set(key, { progress: RELATED_PROGRESS, started: now().getTime() });
+    const entry = { progress: RELATED_PROGRESS, started: now().getTime() };
+    running.set(key, entry);
     failed.delete(key);
     render();
     try {
-      const { publications, ...review } = await write(key, ctx, material);
+      const { publications, ...review } = await write(key, entry, ctx, material);
+      if (!current(key, entry)) return;
       review.related = publications.map((p) => ({
         title: String(p?.title ?? ''), url: p?.url ?? '', year: p?.year ?? null, venue: p?.venue ?? '', sources: list(p?.sources),
       }));
@@ -195,9 +199,9 @@ export function mountAiReview({
       else unsaved.set(key, record);
     } catch (error) {
       console.error('the AI review stopped', error);
-      failed.add(key);
+      if (current(key, entry)) failed.add(key);
     } finally {
-      running.delete(key);
+      if (current(key, entry)) running.delete(key);
       if (openKey() === key) render();
     }
   }
@@ -372,5 +376,8 @@ ${facts.note ? html`<span class="air-card-note">${facts.note}</span>` : ''}</spa
     drawCards(live?.progress ?? null, record?.review ?? null);
   }
 
-  return { render, start, sources };
+  // The review the place shows, kept or held unsaved: the Reports window reads the same one.
+  const review = (pdfKey) => reviewOf(manuscriptKey(pdfKey));
+
+  return { render, start, sources, review };
 }

@@ -269,6 +269,7 @@ views.results = makeView('results panel', () => createResultsPanel({
   getRecord,
   activePlace: () => rail?.activePlace() ?? null,
   aiReviewEnabled: () => views.host?.isEnabled('ai-review') ?? true,
+  getReview: (pdfKey) => views.review.review(pdfKey),
 }));
 views.host = makeView('plugin host', () => createChecksHost({
   sectionEl: byId('checksPlugins'),

@@ -1,6 +1,5 @@
 // The Counts place and the results panel: the count tiles and the review summary of the open
 // manuscript, and the panel that slides over the right pane with a stack of views.
-import { loadReview } from './ai-review-store.js';
 import { commentStores, readerMaterial } from './comment-stores.js';
 import { drawTiles, tileModel } from './count-tiles.js';
 import { html, setHtml } from './html.js';
@@ -65,7 +64,7 @@ export function createResultsPanel({
   getDocText = () => '', getSections = () => null, chatComplete = null,
   lookupCore = null, lookupEnabled = () => false, allowanceNote = () => null,
   commentsEnabled = yes, questionsEnabled = yes, stores = commentStores,
-  saveExport = null, openUrl = null, guidelineLanes = () => [], activePlace = () => null, aiReviewEnabled = yes, getRecord = () => null,
+  saveExport = null, openUrl = null, guidelineLanes = () => [], activePlace = () => null, aiReviewEnabled = yes, getRecord = () => null, getReview = () => null,
 }) {
   const panel = els.resultsPanel;
   const byKey = new Map([...TILES, displayPane].map((d) => [d.key, d]));
@@ -201,7 +200,7 @@ export function createResultsPanel({
         referenceRecord: lookups.references?.get() ?? null,
       }),
       guidelinesReport({ lanes: guidelineLanes(), wording: (guide, item) => wording?.get(`${guide}\0${item}`) ?? '' }),
-      aiReviewReport({ enabled: aiReviewEnabled(), stored: loadReview(ctx.pdfKey) }),
+      aiReviewReport({ enabled: aiReviewEnabled(), stored: getReview(ctx.pdfKey) ?? null }),
       commentsReport({ commentsOn: commentsEnabled(), questionsOn: questionsEnabled(), comments: own.comments, reactionLabel: own.reactionLabel }),
     ];
   }

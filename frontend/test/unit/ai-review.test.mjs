@@ -315,6 +315,8 @@ test('a review the full storage cannot keep, and a model that fails twice, leave
   const full = reviewPlace(async () => ({ overall: 'x'.repeat(500) }), { storage: memoryStorage({ quota: 100 }) });
   await full.place.start();
   assert.equal(loadReview('paper.pdf:9', full.storage), null);
+  // The place still holds it, and hands the same review to the Reports window.
+  assert.equal(full.place.review('paper.pdf:9').review.overall, 'x'.repeat(500));
   let calls = 0;
   const failing = reviewPlace(async () => {
     calls += 1;
@@ -323,4 +325,16 @@ test('a review the full storage cannot keep, and a model that fails twice, leave
   await failing.place.start();
   assert.equal(calls, 2);
   assert.equal(loadReview('paper.pdf:9', failing.storage), null);
+});
+
+test('forgetting a manuscript while its review is written keeps no review of it', async () => {
+  let answer;
+  const { place, storage, registry } = reviewPlace(() => new Promise((resolve) => { answer = resolve; }));
+  const writing = place.start();
+  await new Promise((resolve) => setImmediate(resolve));
+  registry.forget('paper.pdf:9');
+  answer({ overall: 'Fine.', strengths: [{ title: 'Clear aims.', evidence: evidence('A', 'sleep onset in forty pupils') }] });
+  await writing;
+  assert.equal(loadReview('paper.pdf:9', storage), null);
+  assert.equal(place.review('paper.pdf:9'), null);
 });

@@ -11,11 +11,11 @@ const link = (href, text) => html`<a href="${href}" target="_blank" rel="noopene
 export function aboutMarkup(notices = NOTICES) {
   return html`<div class="about">
     <h3 class="about-name">Vantorel Doriv <span class="about-version">version ${VERSION}</span></h3>
-    <p class="about-lead">A desktop application for screening research manuscripts on this computer. Analysis runs on this computer; manuscripts, results, notes and chat never leave it. Two registry checks, described below, send author names and the reference list to public registries.</p>
+    <p class="about-lead">A desktop application for screening research manuscripts on this computer. Analysis runs on this computer; manuscripts, results, notes and chat never leave it. The registry checks described below send author names, ORCID iDs, affiliations, the reference list and, for Similar, search phrases made from the title and abstract to public registries.</p>
     <p class="about-beta">Questions, problems, or something that read a manuscript wrongly? Write to <strong class="about-contact">${OUTSIDE_LINKS.contact}</strong> — during the beta, that is how we learn what to fix.</p>
     <h4>Network use</h4>
     <ul class="about-list">
-      <li><strong>Downloads.</strong> The app fetches one thing, once, on first run: the on-device models (Gemma 4, about 8 GB, and GLM-OCR, which reads tables, about 2 GB) from the Ollama registry. Like any download, this shows your IP address to the host.</li>
+      <li><strong>Downloads.</strong> The app fetches one thing, once, on first run: the on-device models (Gemma 4, and GLM-OCR, which reads tables; about 9.4 GB together) from the Ollama registry. Like any download, this shows your IP address to the host.</li>
       <li><strong>Uploads.</strong> Your manuscripts, results, notes and chat stay on this computer. There is no telemetry, no account and no crash reporting.</li>
       <li><strong>Registry checks.</strong> Each look-up sends only what it needs: author names to OpenAlex (and to the ORCID registry and Semantic Scholar for a name OpenAlex does not place), printed ORCID iDs to the ORCID registry, affiliations as printed to ROR, each reference as printed (or only its DOI) to Crossref and OpenAlex, and, for Similar, only the search phrases the model makes from the title and abstract to OpenAlex, Semantic Scholar and, for biomedical work, PubMed. Nothing else from the manuscript is sent. Each runs by itself with its tile (Similar when it is opened or when the AI review is written); leaving the Authors, Affiliations or References tile, or Similar, out in Customize turns its look-up off.</li>
       <li><strong>Links.</strong> A link in the app opens in your browser, under that page's own terms.</li>

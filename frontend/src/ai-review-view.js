@@ -35,8 +35,9 @@ const LEDE = 'An overall assessment, its strengths, and major and minor comments
 const FAILED = 'The model did not return a review it could check. Try again; if it fails again, restart the app.';
 const CHANGED = 'The findings or your own notes have changed since; this review does not take that up.';
 const WAITING = 'Reading the manuscript; the review can be written once that is done.';
-const FACTS = [['laptop', 'Runs on this Mac'], ['hourglass', 'About two to four minutes'], ['chat-dots', 'Chat waits while it writes']];
-const RUNS_HERE = 'Runs on this Mac; nothing leaves it';
+const RUNS = 'Runs on this Mac';
+const FACTS = [['laptop', RUNS], ['hourglass', 'About two to four minutes'], ['chat-dots', 'Chat waits while it writes']];
+const RUNS_HERE = `${RUNS}; nothing leaves it`;
 const POINTS_NOTE = 'Written by the model on this Mac as a reviewer might read the manuscript: a second pair of eyes, not a replacement for review by a human expert. Each point rests on the quoted passage; open it to see it in the manuscript.';
 const SOURCES_INTRO = 'The review always reads the manuscript in full, and takes up the checks you include here. A check not run yet can be run first from its place; the review never runs it for you.';
 const OWN_INTRO = 'Your notes, bookmarks and answers are taken up once you have written them.';
@@ -142,8 +143,12 @@ export function mountAiReview({
     if (current(key, entry) && openKey() === key) render();
   }
 
+  const searchesOut = () => Boolean(similar) && sources.included('similar');
+  // Similar's search phrases go out, so "nothing leaves it" holds only without it.
+  const writeTip = () => say(searchesOut() ? RUNS : RUNS_HERE);
+
   async function relatedPublications() {
-    if (!similar || !sources.included('similar')) return [];
+    if (!searchesOut()) return [];
     try {
       return list((await similar.ensure())?.publications).slice(0, MAX_RELATED);
     } catch {
@@ -228,7 +233,7 @@ export function mountAiReview({
     setHtml(summaryEl, html`<div class="air-head"><h3 class="air-title">Overall assessment</h3><span class="air-meta">${say(`Written ${date ? `${date} · ` : ''}on this Mac`)}</span></div>
 <hr class="air-rule"><p class="air-overall">${overall}</p>
 <p class="air-drew">${drewOnSentence(review)}${changed ? html`<br><span class="air-changed">${CHANGED}</span>` : ''}</p>
-<div class="air-actions"><button type="button" class="btn-ghost btn-sm air-write" data-tip="${say(RUNS_HERE)}">Write it again</button>
+<div class="air-actions"><button type="button" class="btn-ghost btn-sm air-write" data-tip="${writeTip()}">Write it again</button>
 <button type="button" class="btn-ghost btn-sm air-about-open" data-tip="What an AI review can and cannot do">About this review</button></div>`);
   }
 
@@ -248,7 +253,7 @@ export function mountAiReview({
 ${sourcesRow()}
 <ul class="air-facts">${FACTS.map(([name, text]) => html`<li>${icon(name)}<span>${say(text)}</span></li>`)}</ul>
 ${analysing ? html`<p class="air-waiting">${spinner()}<span>${WAITING}</span></p>` : ''}
-<div class="air-actions"><button type="button" class="btn air-write" data-tip="${say(RUNS_HERE)}">${icon('stars')}<span>${hasFailed ? 'Try again' : 'Write the review'}</span></button>
+<div class="air-actions"><button type="button" class="btn air-write" data-tip="${writeTip()}">${icon('stars')}<span>${hasFailed ? 'Try again' : 'Write the review'}</span></button>
 <button type="button" class="btn-ghost air-about-open" data-tip="What an AI review can and cannot do">About this review</button></div>`);
     summaryEl.querySelector('.air-sources').addEventListener('click', () => openResultsView(sourcesView()));
   }

@@ -57,6 +57,8 @@ test('the place before a review, the review written stage by stage, and the stor
   assert.match(await words(page, '.air-sources'), /^What it draws on: The manuscript, Counts and Similar publications \d+ checks? not run yet$/);
   assert.deepEqual(await page.evaluate(() => [...document.querySelectorAll('.air-facts li')].map((li) => li.textContent.trim())),
     ['Runs on this computer', 'About two to four minutes', 'Chat waits while it writes']);
+  // Similar is included, so its search phrases leave this computer.
+  assert.equal(await page.getAttribute('.air-write', 'data-tip'), 'Runs on this computer');
   assert.deepEqual(await page.evaluate(() => [...document.querySelectorAll('.air-card')].map((c) => c.textContent.replace(/\s+/g, ' ').trim())), [
     'Strengths Not written yet Written with the review', 'Major comments Not written yet Written with the review', 'Minor comments Not written yet Written with the review',
   ]);
@@ -139,6 +141,7 @@ test('all sources excluded sends the manuscript alone, and the choice survives a
   await settled(page);
   await openReview(page);
   assert.equal(await words(page, '.air-sources-names'), 'The manuscript');
+  assert.equal(await page.getAttribute('.air-write', 'data-tip'), 'Runs on this computer; nothing leaves it');
   await recordRequests(page);
   await page.click('.air-write');
   await titleIs(page, 'Overall assessment');

@@ -9,6 +9,7 @@ import {
 } from '../../src/dev-tools.js';
 import { createMockTransport } from '../../src/mock-core.js';
 import { NO_RECORDS, createReplaySource, highestPage, pickRecord, replayEvents } from '../../src/mock-replay.js';
+import { aboutMarkup } from '../../src/about-view.js';
 import { recordOfEvents } from '../../tools/dev-server.mjs';
 import { frontendRoot } from '../support/static-server.mjs';
 
@@ -212,4 +213,11 @@ test('the development server turns the engines\' event lines into the record the
   assert.ok(record.run.ms >= 0 && record.run.error === null);
   await assert.rejects(recordOfEvents('{"event":"error","payload":{"message":"not a PDF"}}\n', 'x.pdf'), /not a PDF/);
   await assert.rejects(recordOfEvents('', 'x.pdf'), /without a result/);
+});
+
+test('About names in its lead what the registry checks send, and gives the models one size', () => {
+  const text = String(aboutMarkup('')).replace(/<[^>]+>/g, '');
+  const lead = /Analysis runs on this computer;[^\n]*?public registries\./.exec(text)?.[0] ?? '';
+  for (const sent of ['author names', 'ORCID iDs', 'affiliations', 'reference list', 'search phrases']) assert.ok(lead.includes(sent), sent);
+  assert.deepEqual([...text.matchAll(/about ([\d.]+) GB/g)].map((m) => m[1]), ['9.4', '9.4']);
 });

@@ -38,6 +38,7 @@ constexpr size_t kMinRepeatKey = 4;
 struct Document {
   EmphasisedKeys emphasised;
   EmphasisedKeys bold_starts;  // the alnum keys of the bold heads of run-in lines
+  std::map<uint32_t, std::vector<KeySize>> sizes;  // the type size of each line, by page
   std::unordered_map<std::string, std::vector<uint32_t>> pages_of_key;
   std::vector<std::string> running;  // ascending
   FigureLabels labels;
@@ -491,8 +492,9 @@ std::vector<types::Section> find(const pages::Runs& pages, std::optional<Referen
   all.reserve(pages.size());
   for (const lines::PageRuns& p : pages)
     all.push_back(p.runs ? lines::lines_of_page(p.page, *p.runs) : std::vector<lines::Line>{});
-  Document doc{keys_by_page(signals.bold_lines, signals.line_fonts), keys_of(signals.bold_starts), {},
+  Document doc{keys_by_page(signals.bold_lines, signals.line_fonts), keys_of(signals.bold_starts), {}, {},
                text::running_lines(all), FigureLabels(pages, pdf::artwork_pages(signals.artwork))};
+  for (const auto& [page, font] : signals.line_fonts) doc.sizes[page].emplace_back(text::alnum_key(font.text), font.size);
   for (size_t k = 0; k < pages.size(); ++k)
     for (const lines::Line& l : all[k]) {
       std::string key = text::alnum_key(l.text);
@@ -515,9 +517,10 @@ std::vector<types::Section> find(const pages::Runs& pages, std::optional<Referen
     if (reference_start && page == reference_start->page)
       stop = lines::index_at(lines, reference_start->y, reference_start->x).value_or(lines.size());
     auto keys = doc.emphasised.find(page);
-    const PageView view(page, lines,
-                        keys == doc.emphasised.end() ? std::span<const std::string>(kNoKeys)
-                                                     : std::span<const std::string>(keys->second));
+    PageView view(page, lines,
+                  keys == doc.emphasised.end() ? std::span<const std::string>(kNoKeys)
+                                               : std::span<const std::string>(keys->second));
+    if (auto sizes = doc.sizes.find(page); sizes != doc.sizes.end()) view.sizes = sizes->second;
     detector.read_page(view, stop);
   }
   return detector.finish();

@@ -145,6 +145,7 @@ bool continues_heading(const PageView& page, size_t i, const LineSignals& s, con
   const lines::Line& prev = page.lines[i - 1];
   if (l.y - prev.y > 1.4f * page.p || s.caps != last.caps || s.bold != last.bold || s.num || s.imrad) return false;
   if (imrad_word(util::trim(prev.text)) || ends_in(prev.text, U".?!:")) return false;
+  if (!page.same_size(prev.text, l.text)) return false;  // a smaller head below is a subsection
   // A heading broken short of the edge after a word no title ends on.
   return fills_line(page, i - 1, i) || open_ending(prev.text);
 }

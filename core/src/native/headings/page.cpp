@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "native/headings/shape.h"
+#include "native/text/text.h"
 #include "util/floats.h"
 #include "util/unicode.h"
 
@@ -58,6 +59,19 @@ float PageView::width_of(const lines::Line& l) const { return std::fmax(edges(l)
 
 bool PageView::emphasised_line(std::string_view key) const {
   return std::ranges::any_of(emphasised, [&](const std::string& k) { return same_line(k, key); });
+}
+
+bool PageView::same_size(std::string_view a, std::string_view b) const {
+  constexpr float kSizeSlack = 0.5f;  // half a point is still the same type
+  const std::string ka = text::alnum_key(a), kb = text::alnum_key(b);
+  std::vector<float> of_a, of_b;
+  for (const auto& [key, size] : sizes) {
+    if (same_line(key, ka)) of_a.push_back(size);
+    if (same_line(key, kb)) of_b.push_back(size);
+  }
+  if (of_a.empty() || of_b.empty()) return true;
+  return std::ranges::any_of(
+      of_a, [&](float x) { return std::ranges::any_of(of_b, [&](float y) { return std::fabs(x - y) <= kSizeSlack; }); });
 }
 
 }  // namespace vantorel::native::headings

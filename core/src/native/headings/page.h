@@ -6,6 +6,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "native/lines/lines.h"
@@ -23,12 +24,16 @@ float line_spacing(std::span<const lines::Line> lines);
 // The edges of columns 0 to the page's largest column number.
 std::vector<ColumnEdges> column_edges(std::span<const lines::Line> lines);
 
+// A line's alnum key and its type size.
+using KeySize = std::pair<std::string, float>;
+
 struct PageView {
   uint32_t page = 0;
   std::span<const lines::Line> lines;
   float p = 0.02f;  // line spacing
   std::vector<ColumnEdges> columns;
   std::span<const std::string> emphasised;  // the page's emphasised keys
+  std::span<const KeySize> sizes;            // the type sizes of the page's lines, when known
 
   PageView(uint32_t page, std::span<const lines::Line> lines, std::span<const std::string> emphasised);
 
@@ -37,6 +42,8 @@ struct PageView {
   float width_of(const lines::Line& l) const;
   // Some emphasised key of the page names the same line as `key`.
   bool emphasised_line(std::string_view key) const;
+  // Lines `a` and `b` are not known to be set in type of different sizes.
+  bool same_size(std::string_view a, std::string_view b) const;
   // Line j exists and shares line i's column.
   bool same_column(size_t i, size_t j) const { return j < lines.size() && lines[j].column == lines[i].column; }
 };

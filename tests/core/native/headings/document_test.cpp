@@ -193,6 +193,14 @@ TEST(HeadingsArticle, BoldHeadsLongerThanALine) {
                     "Gene expression and the content of the oils in the leaves of the two other herbs.", "Discussion"}));
 }
 
+// A bold head in smaller type right below a section head, its word too long for the line
+// above, is a subsection of its own; a head of one size wrapped at the edge stays one.
+TEST(HeadingsArticle, AHeadInSmallerTypeBelowIsNoContinuation) {
+  EXPECT_EQ(labels_of(fixture_headings("headings-sizes.pdf")),
+            (Labels{"Abstract", "Introduction", "Natural Defences of the Uterus Against the Bacteria",
+                    "Treatments Given on the Farms", "Immunomodulators", "Discussion"}));
+}
+
 // A table's column heads and a caption in heading type lie inside the table regions.
 TEST(HeadingsArticle, LinesOfATableAreNoHeadings) {
   const Labels labels = labels_of(fixture_headings("appendix-supp.pdf"));

@@ -44,25 +44,24 @@ uint16_t pages_read(uint16_t page_count, size_t pages) {
   return static_cast<uint16_t>(page_count ? std::min<uint32_t>(kPageLimit, page_count) : pages);
 }
 
-struct Intake {
-  std::vector<pdf::PageImage> pages;
-  uint16_t page_count = 0;  // 0 when it cannot be read
-  uint16_t pages_read = 0;  // the pages the rasteriser went through, those it left out included
+// The run's one opening of the PDF: the early texts go out and the page store starts a new
+// generation for it.
+struct Opened {
+  Result<pdf::OpenDocument> doc;
+  uint64_t generation;
 };
 
-// The early texts and the pages from one load of the PDF.
-[[nodiscard]] Result<Intake> take_in(const App& app, const pdf::Bytes& pdf, float scale) {
+Opened open_for_run(const App& app, const pdf::Bytes& pdf, float scale) {
   auto doc = pdf::OpenDocument::open(pdf);
   emit_texts_early(app, doc ? &*doc : nullptr);
-  const uint64_t generation = pagestore::begin(pdf, scale);
+  return {std::move(doc), pagestore::begin(pdf, scale)};
+}
+
+// The early texts and the pages, from one load of the PDF.
+[[nodiscard]] Result<std::vector<pdf::PageImage>> take_in(const App& app, const pdf::Bytes& pdf, float scale) {
+  auto [doc, generation] = open_for_run(app, pdf, scale);
   if (!doc) return fail(doc.error());
-  Intake out;
-  out.page_count = doc->page_count();
-  auto pages = doc->rasterize(kPageLimit, scale, page_sink(app, generation), cancelled_by_newer(generation));
-  if (!pages) return fail(pages.error());
-  out.pages = std::move(*pages);
-  out.pages_read = pages_read(out.page_count, out.pages.size());
-  return out;
+  return doc->rasterize(kPageLimit, scale, page_sink(app, generation), cancelled_by_newer(generation));
 }
 
 }  // namespace
@@ -129,9 +128,7 @@ Status analyze(const App& app, pdf::Bytes pdf, const std::string& key, bool outl
   Window window(app);
   window.stage("render");
   window.status("Rendering pages…");
-  auto doc = pdf::OpenDocument::open(pdf);
-  emit_texts_early(app, doc ? &*doc : nullptr);
-  const uint64_t generation = pagestore::begin(pdf, scale);
+  auto [doc, generation] = open_for_run(app, pdf, scale);
   if (!doc) return fail(doc.error());
   const auto cancelled = cancelled_by_newer(generation);
 
@@ -151,7 +148,7 @@ Status analyze(const App& app, pdf::Bytes pdf, const std::string& key, bool outl
                                        const auto& images = rendering.images();
                                        return images ? *images : none;
                                      },
-                                     cancelled};
+                                     [&] { return cancelled() || rendering.left_out(); }};
   const analysis::RunOptions options{.outline = outline, .tables = true, .locate_tables = true, .read_tables = true};
   auto outcome = analysis::run(&*doc, run_pages, read, doc->page_count(), llm::VlmConfig{}, options, reading);
   const auto& images = rendering.images();
@@ -165,6 +162,8 @@ Status analyze(const App& app, pdf::Bytes pdf, const std::string& key, bool outl
     emit_doctext(app, *images);
     outcome = analysis::run(&*doc, *images, read, doc->page_count(), llm::VlmConfig{}, options, window);
   }
+  // A reading cut short by a newer run is no analysis: it must not end in "done".
+  if (cancelled()) return fail(pdf::kCancelled);
   if (!outcome) return fail(outcome.error());
   library::hold_pdf(key, std::move(pdf));
   return {};
@@ -205,9 +204,9 @@ void open_library(App app, std::string key, float scale) {
     auto pdf = library::load_pdf(key);
     if (!pdf) return fail(pdf.error());
     Window(app).status("Re-opening from your library…");
-    auto intake = take_in(app, *pdf, scale);
-    if (!intake) return fail(intake.error());
-    emit_doctext(app, intake->pages);
+    auto pages = take_in(app, *pdf, scale);
+    if (!pages) return fail(pages.error());
+    emit_doctext(app, *pages);
     return {};
   });
 }

@@ -183,6 +183,7 @@ Result<std::vector<PageImage>> Rasterization::render_all() {
       rendered = render_page(doc_.state_->doc, static_cast<uint16_t>(i), scale_);
     }
     if (!*rendered) {
+      if (!record.unopened) left_out_ = true;
       diag::line("pdf", fmt::format("page {} left out: {}", i + 1, rendered->error()));
       if (!first_error) first_error = rendered->error();
       continue;

@@ -49,6 +49,9 @@ class Rasterization {
   Result<std::vector<PageImage>>& images();
   // Whether the rendered pages are the pages `read` gave, of the same sizes (waits).
   bool as_read();
+  // True as soon as a page the text pass read could not be rendered: a reading of the pages
+  // as read is then not wanted (does not wait).
+  bool left_out() const { return left_out_; }
 
  private:
   struct Record {
@@ -69,6 +72,7 @@ class Rasterization {
   Done done_;
   std::unique_ptr<render_pool::Pool> pool_;
   std::atomic<bool> abandoned_ = false;
+  std::atomic<bool> left_out_ = false;
 
   std::mutex mutex_;
   std::condition_variable published_;

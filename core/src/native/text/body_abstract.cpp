@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <limits>
 
 #include "native/text/text.h"
 #include "util/diag.h"
@@ -47,7 +48,75 @@ BlockMeasures measures_of(const std::vector<const lines::Line*>& block, uint32_t
   return m;
 }
 
+// A paragraph: lines of one column, broken where a gap is over 1.25 times the smaller of its
+// neighbouring gaps.
+struct Paragraph {
+  std::vector<const lines::Line*> lines;
+  float pitch = 0;  // median gap between its lines
+};
+
+std::vector<Paragraph> paragraphs_of(const std::vector<lines::Line>& page) {
+  constexpr float kNone = std::numeric_limits<float>::infinity();
+  const auto gap = [&](size_t i) {
+    return i == 0 || i >= page.size() || page[i].column != page[i - 1].column || page[i].y <= page[i - 1].y
+               ? kNone
+               : page[i].y - page[i - 1].y;
+  };
+  std::vector<Paragraph> out;
+  std::vector<float> gaps;
+  const auto close = [&] {
+    if (!out.empty()) out.back().pitch = util::upper_median(std::move(gaps)).value_or(0.0f);
+    gaps.clear();
+  };
+  for (size_t i = 0; i < page.size(); ++i) {
+    const float g = gap(i);
+    if (g == kNone || g > 1.25f * std::min(gap(i - 1), gap(i + 1))) {
+      close();
+      out.push_back({});
+    } else {
+      gaps.push_back(g);
+    }
+    out.back().lines.push_back(&page[i]);
+  }
+  close();
+  return out;
+}
+
+constexpr size_t kUnlabelledMinWords = 60;
+constexpr size_t kUnlabelledMaxWords = 400;
+constexpr size_t kBodyMinLines = 4;
+constexpr float kWiderPitch = 1.05f;
+
+std::string joined_text(const Paragraph& p) {
+  std::string out;
+  for (const auto* l : p.lines) {
+    if (!out.empty()) out += '\n';
+    out += l->text;
+  }
+  return out;
+}
+
 }  // namespace
+
+std::optional<UnlabelledAbstract> unlabelled_abstract(std::span<const std::vector<lines::Line>> pages) {
+  const auto first = std::ranges::find_if(pages, [](const auto& list) { return !list.empty(); });
+  if (first == pages.end()) return std::nullopt;
+  const auto paragraphs = paragraphs_of(*first);
+  for (size_t i = 0; i + 1 < paragraphs.size(); ++i) {
+    const Paragraph& a = paragraphs[i];
+    const Paragraph& body = paragraphs[i + 1];
+    if (a.lines.size() < 2 || body.lines.size() < kBodyMinLines || a.pitch < kWiderPitch * body.pitch) continue;
+    if (body.lines.front()->y - a.lines.back()->y <= 1.5f * a.pitch) continue;
+    std::string text = joined_text(a);
+    const size_t words = util::word_count(text);
+    const std::string_view end = util::trim_end(text);
+    if (words < kUnlabelledMinWords || words > kUnlabelledMaxWords || end.empty() ||
+        std::string_view(".?!").find(end.back()) == std::string_view::npos)
+      continue;
+    return UnlabelledAbstract{std::move(text), a.lines.front()->page};
+  }
+  return std::nullopt;
+}
 
 std::vector<const lines::Line*> side_column_block(std::span<const std::vector<lines::Line>> pages,
                                                   uint32_t abstract_page, std::span<const std::string> running_keys) {

@@ -26,4 +26,13 @@ std::optional<pages::PageTop> after_abstract(std::span<const std::vector<lines::
 std::optional<pages::PageTop> abstract_opening(std::span<const std::vector<lines::Line>> pages,
                                                std::string_view abstract_key, uint32_t abstract_page);
 
+// Without any label: the first page's block of 60 to 400 words, ending a sentence, set at a
+// line pitch at least 5 % wider than the paragraph of four lines or more printed just below
+// it after a gap (the abstract set apart from the body only by its type). Its lines joined by "\n".
+struct UnlabelledAbstract {
+  std::string text;
+  uint32_t page = 0;
+};
+std::optional<UnlabelledAbstract> unlabelled_abstract(std::span<const std::vector<lines::Line>> pages);
+
 }  // namespace vantorel::native::text

@@ -112,7 +112,11 @@ Abstract scanned_abstract(const Pages& pages, const pages::Texts& texts, const s
   for (const auto& t : texts)
     if (!boilerplate.contains(t.page)) kept.push_back(t);
   const auto found = vantorel::structure::abstract_scan(kept, body_heads, false);
-  if (!found) return {};
+  if (!found) {
+    auto bare = unlabelled_abstract(pages);
+    if (!bare) return {};
+    return {util::collapse_ws(soft_hyphen::heal_joined(bare->text)), bare->page};
+  }
   Abstract a{found->text, found->page};
   const auto block = side_column_block(pages, a.page, running_keys);
   if (block.empty()) return a;

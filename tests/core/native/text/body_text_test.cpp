@@ -12,6 +12,7 @@
 #include "native/furniture.h"
 #include "native/headings/find.h"
 #include "native/pages.h"
+#include "native/text/body_abstract.h"
 #include "native/text/text.h"
 #include "pdf/intake.h"
 #include "pdf/signals.h"
@@ -184,6 +185,45 @@ TEST(BodyTextArticle, SideColumnAbstractReplacesTheScanFromThirtyWords) {
     EXPECT_EQ(f->x.abstract_text.ends_with("than early leavers."), c.replaced) << f->x.abstract_text;
     EXPECT_EQ(count_of(f->x.abstract_text, "Research letter"), c.replaced ? 0u : 1u) << c.fixture;
     EXPECT_EQ(f->x.abstract_page, 1u);
+  }
+}
+
+// An unlabelled abstract is told from the introduction below it only by its wider line pitch.
+TEST(BodyTextArticle, UnlabelledAbstractSetWiderThanTheBodyIsTheAbstract) {
+  const auto f = read_fixture("abstract-unlabelled.pdf");
+  ASSERT_TRUE(f);
+  EXPECT_TRUE(f->x.abstract_text.starts_with("Mountain mints store most of their scent")) << f->x.abstract_text;
+  EXPECT_TRUE(f->x.abstract_text.ends_with("to favour one blend or the other.")) << f->x.abstract_text;
+  EXPECT_EQ(f->x.abstract_page, 1u);
+  // The introduction has no heading: it stays in the body, from its first line.
+  EXPECT_TRUE(f->x.body.starts_with("Herbs of the mint family")) << util::first_chars(f->x.body, 80);
+  EXPECT_EQ(count_of(f->x.body, "Mountain mints"), 0u);
+  EXPECT_EQ(count_of(f->x.body, "Across the two years"), 1u);
+}
+
+TEST(BodyTextArticle, UnlabelledAbstractNeedsAWiderPitchABodyParagraphAndASentenceEnd) {
+  struct Case {
+    const char* name;
+    float pitch;   // of the ten-line block; the body's is 0.02
+    size_t body;   // lines of the paragraph below
+    bool closed;   // the block ends with a full stop
+    bool found;
+  };
+  for (const Case& c : {Case{"wider", 0.022f, 5, true, true}, Case{"same pitch", 0.02f, 5, true, false},
+                        Case{"short body", 0.022f, 3, true, false}, Case{"unfinished", 0.022f, 5, false, false}}) {
+    test::LineTable rows{{"A title over the block", 0.1f, 0.05f, 0.6f, 0.02f}};
+    for (size_t i = 0; i < 10; ++i)
+      rows.push_back({std::string("these words stand in for the abstract") + (i == 9 && c.closed ? "." : ""), 0.1f,
+                      0.1f + c.pitch * static_cast<float>(i), 0.9f, 0.012f});
+    const float below = rows.back().y + 0.04f;
+    for (size_t i = 0; i < c.body; ++i)
+      rows.push_back({"the body paragraph goes on here", 0.1f, below + 0.02f * static_cast<float>(i), 0.9f, 0.012f});
+    const std::vector<std::vector<native::lines::Line>> pages{test::lines_of_table(1, rows)};
+    const auto found = native::text::unlabelled_abstract(pages);
+    ASSERT_EQ(found.has_value(), c.found) << c.name;
+    if (found) {
+      EXPECT_TRUE(found->text.starts_with("these words stand")) << c.name;
+    }
   }
 }
 

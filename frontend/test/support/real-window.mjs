@@ -65,15 +65,26 @@ function portOpen(port) {
   });
 }
 
-function freePort() {
-  return new Promise((resolve, reject) => {
+// A port from the kernel's range for outgoing connections (32768 and up) can be taken by
+// some program's connection before our server binds it: ports are taken from below that
+// range instead, checked free when asked.
+const LOW_PORT = 20000;
+const LOW_PORTS = 12000;
+
+function canListen(port) {
+  return new Promise((resolve) => {
     const server = net.createServer();
-    server.once('error', reject);
-    server.listen(0, '127.0.0.1', () => {
-      const { port } = server.address();
-      server.close(() => resolve(port));
-    });
+    server.once('error', () => resolve(false));
+    server.listen(port, '127.0.0.1', () => server.close(() => resolve(true)));
   });
+}
+
+async function freePort() {
+  for (let tries = 0; tries < 200; tries += 1) {
+    const port = LOW_PORT + Math.floor(Math.random() * LOW_PORTS);
+    if (await canListen(port)) return port;
+  }
+  throw new Error(`no free port between ${LOW_PORT} and ${LOW_PORT + LOW_PORTS}`);
 }
 
 // An X server on a free display; it writes the display's number to descriptor 3 once it listens.

@@ -22,9 +22,10 @@ class WebDriver {
   WebDriver(const WebDriver&) = delete;
   WebDriver& operator=(const WebDriver&) = delete;
 
-  // Runs an asynchronous script in the page; it answers through its last argument.
+  // Runs an asynchronous script in the page; it answers through its last argument. The
+  // scripts wait for a state, which a machine under load reaches late, never for a time.
   [[nodiscard]] Result<Json> execute_async(const std::string& script, const Json& args = Json::array(),
-                             std::chrono::seconds timeout = std::chrono::seconds(30));
+                             std::chrono::seconds timeout = std::chrono::seconds(120));
   [[nodiscard]] Result<std::string> title();
   [[nodiscard]] Result<std::string> url();
   // The text of the first element matching a CSS selector.

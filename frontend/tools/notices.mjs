@@ -59,7 +59,9 @@ function readOr(file, fallback) {
 
 function debVersion(pkg) {
   try {
-    return execFileSync('dpkg-query', ['-W', '-f=${Version}', pkg], { encoding: 'utf8', stdio: ['ignore', 'pipe', 'ignore'] }).trim() || 'unknown';
+    return execFileSync('dpkg-query', ['-W', '-f=${Version}', pkg], {
+      encoding: 'utf8', stdio: ['ignore', 'pipe', 'ignore'], timeout: 10_000,
+    }).trim() || 'unknown';
   } catch {
     return 'unknown';
   }

@@ -44,24 +44,26 @@ uint16_t pages_read(uint16_t page_count, size_t pages) {
   return static_cast<uint16_t>(page_count ? std::min<uint32_t>(kPageLimit, page_count) : pages);
 }
 
-// The run's one opening of the PDF: the early texts go out and the page store starts a new
-// generation for it.
+// The run's one opening of the PDF, for which the page store starts a new generation.
 struct Opened {
   Result<pdf::OpenDocument> doc;
   uint64_t generation;
 };
 
-Opened open_for_run(const App& app, const pdf::Bytes& pdf, float scale) {
+Opened open_for_run(const pdf::Bytes& pdf, float scale) {
   auto doc = pdf::OpenDocument::open(pdf);
-  emit_texts_early(app, doc ? &*doc : nullptr);
   return {std::move(doc), pagestore::begin(pdf, scale)};
 }
 
-// The early texts and the pages, from one load of the PDF.
+// The early texts and the pages, from one load of the PDF. The render workers start before
+// the early texts are read; no page goes out before those texts.
 [[nodiscard]] Result<std::vector<pdf::PageImage>> take_in(const App& app, const pdf::Bytes& pdf, float scale) {
-  auto [doc, generation] = open_for_run(app, pdf, scale);
+  auto [doc, generation] = open_for_run(pdf, scale);
   if (!doc) return fail(doc.error());
-  return doc->rasterize(kPageLimit, scale, page_sink(app, generation), cancelled_by_newer(generation));
+  pdf::Rasterization rendering(*doc, kPageLimit, scale, page_sink(app, generation), cancelled_by_newer(generation));
+  emit_texts_early(app, &*doc);
+  rendering.read();
+  return std::move(rendering.images());
 }
 
 }  // namespace
@@ -128,7 +130,7 @@ Status analyze(const App& app, pdf::Bytes pdf, const std::string& key, bool outl
   Window window(app);
   window.stage("render");
   window.status("Rendering pages…");
-  auto [doc, generation] = open_for_run(app, pdf, scale);
+  auto [doc, generation] = open_for_run(pdf, scale);
   if (!doc) return fail(doc.error());
   const auto cancelled = cancelled_by_newer(generation);
 
@@ -140,6 +142,8 @@ Status analyze(const App& app, pdf::Bytes pdf, const std::string& key, bool outl
                                  emit_doctext(app, images);
                                  reading.open();
                                });
+  // The workers render while the early texts are read.
+  emit_texts_early(app, &*doc);
   const auto pages = rendering.read();
   const uint16_t read = pages_read(doc->page_count(), pages.size());
   const analysis::RunPages run_pages{pages,

@@ -289,6 +289,11 @@ bool model_present(const std::string& base_url, const std::string& model) {
   return res && res->has_status && res->success();
 }
 
+bool server_reachable(const std::string& base_url) {
+  http::Request req{.url = endpoint(base_url, "/"), .connect_timeout = kConnectTimeout, .no_proxy = kLoopbackHosts};
+  return http::connects(req);
+}
+
 Status pull_model(const std::string& base_url, const std::string& model, const PullProgress& progress) {
   // A pull may take hours, so it has no overall limit; a stalled one fails.
   auto req = server_post(base_url, "/api/pull", Json{{"model", model}, {"stream", true}}, std::nullopt);

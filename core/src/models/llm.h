@@ -61,6 +61,8 @@ void report_timing(const Json& reply);
 [[nodiscard]] Status warm(const VlmConfig& cfg, const Json& messages);
 
 bool model_present(const std::string& base_url, const std::string& model);
+// Whether the model server accepts a connection; nothing is asked of it.
+bool server_reachable(const std::string& base_url);
 // Progress receives (completed, total) byte counts as the server reports them.
 using PullProgress = std::function<void(uint64_t completed, uint64_t total)>;
 [[nodiscard]] Status pull_model(const std::string& base_url, const std::string& model, const PullProgress& progress);

@@ -64,7 +64,6 @@ struct QuadPoints {
   X(float, FPDF_GetPageHeightF, (fpdf::Pg page))                                                                      \
   X(int, FPDFPage_GetRotation, (fpdf::Pg page))                                                                       \
   X(fpdf::Bmp, FPDFBitmap_CreateEx, (int width, int height, int format, void* first_scan, int stride))                \
-  X(int, FPDFBitmap_FillRect, (fpdf::Bmp bitmap, int left, int top, int width, int height, unsigned long color))      \
   X(void*, FPDFBitmap_GetBuffer, (fpdf::Bmp bitmap))                                                                  \
   X(int, FPDFBitmap_GetStride, (fpdf::Bmp bitmap))                                                                    \
   X(void, FPDFBitmap_Destroy, (fpdf::Bmp bitmap))                                                                     \

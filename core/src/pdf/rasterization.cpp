@@ -150,11 +150,12 @@ std::vector<PageImage> Rasterization::read() {
 void Rasterization::render() {
   try {
     auto images = render_all();
-    pool_.reset();
     if (images) {
       as_read_ = same_pages(records_, *images);
     }
+    // The reading's events go out before the workers are ended, which takes a while.
     if (images && as_read_ && done_) done_(*images);
+    pool_.reset();
     result_ = std::move(images);
   } catch (...) {
     thrown_ = std::current_exception();

@@ -4,18 +4,28 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <memory>
+#include <new>
 
 #include "util/png.h"
 
 namespace vantorel::pdf {
 namespace {
 
+// A white page to draw on. Its pixels are ours and whitened by memset, which costs far
+// less than a fill through the engine.
 class Bitmap {
  public:
-  Bitmap(const Api& api, PixelSize size)
-      : api_(api),
-        bmp_(api.FPDFBitmap_CreateEx(static_cast<int>(size.width), static_cast<int>(size.height), kBitmapBgra, nullptr,
-                                     0)) {}
+  Bitmap(const Api& api, PixelSize size) : api_(api) {
+    const size_t stride = size_t{size.width} * 4;
+    const size_t bytes = stride * size.height;
+    pixels_.reset(new (std::nothrow) uint8_t[bytes]);
+    if (!pixels_) return;
+    std::memset(pixels_.get(), 0xFF, bytes);
+    bmp_ = api.FPDFBitmap_CreateEx(static_cast<int>(size.width), static_cast<int>(size.height), kBitmapBgra,
+                                   pixels_.get(), static_cast<int>(stride));
+  }
   Bitmap(const Bitmap&) = delete;
   Bitmap& operator=(const Bitmap&) = delete;
   ~Bitmap() {
@@ -25,7 +35,8 @@ class Bitmap {
 
  private:
   const Api& api_;
-  fpdf::Bmp bmp_;
+  std::unique_ptr<uint8_t[]> pixels_;
+  fpdf::Bmp bmp_ = nullptr;
 };
 
 // A float that is a whole number in [1, kMaxSide] as an integer; nothing otherwise.
@@ -68,7 +79,6 @@ Result<RenderedPage> render_png(const Document& doc, const Page& page, float sca
 
   Bitmap bitmap(api, *size);
   if (!bitmap.handle()) return fail(fmt::format("render page {}: the bitmap could not be created", label));
-  api.FPDFBitmap_FillRect(bitmap.handle(), 0, 0, w, h, 0xFFFFFFFF);
   api.FPDF_RenderPageBitmap(bitmap.handle(), page.handle(), 0, 0, w, h, 0, kRenderFlags);
   if (doc.form()) api.FPDF_FFLDraw(doc.form(), bitmap.handle(), page.handle(), 0, 0, w, h, 0, kRenderFlags);
 

@@ -304,10 +304,13 @@ std::optional<Result<RenderedPage>> Pool::take(uint32_t index, const Cancelled& 
 }
 
 void Pool::stop() {
+  // All are signalled before any is waited for: a process takes a while to go, and they go
+  // side by side.
+  for (auto& w : workers_)
+    if (w.alive()) kill(w.pid, SIGKILL);
   for (auto& w : workers_) {
     if (!w.alive()) continue;
     w.outstanding.reset();
-    kill(w.pid, SIGKILL);
     while (waitpid(w.pid, nullptr, 0) < 0 && errno == EINTR) {
     }
     close(w.fd);

@@ -345,6 +345,7 @@ class TextPath {
 
 Result<RunOutcome> run(pdf::OpenDocument* doc, const RunPages& pages, uint16_t pages_read, uint16_t pages_total,
                        const llm::VlmConfig& cfg, RunOptions options, Observer& observer, const Readers& readers) {
+  const native::lines::PageLinesMemo memo;
   const pdf::Readings read = doc ? doc->readings(kOrcidPages, pages_read) : pdf::Readings{};
   auto render = [doc](uint32_t page, float scale) -> Result<pdf::Bytes> {
     if (!doc) return fail("the document could not be opened");

@@ -131,6 +131,8 @@ bool settle(article::ArticleDisplayItem& item, const ModelAnswer& answer, std::s
 
 void apply(const llm::VlmConfig& cfg, std::vector<article::ArticleDisplayItem>& items, const pdf::PageRender& render,
            const table_llm::PageWordRuns& words, const pages::Runs& runs, analysis::Observer& observer) {
+  // With no server every question fails: no page is drawn for nothing.
+  if (!std::ranges::any_of(items, handled) || !llm::server_reachable(cfg.url)) return;
   llm::VlmConfig at_zero = cfg;
   at_zero.temperature = 0.0f;
   for (auto& item : items) {

@@ -225,6 +225,21 @@ Request json_post(std::string url, std::string body, std::optional<std::chrono::
   return r;
 }
 
+bool connects(const Request& req) {
+  global_init();
+  std::unique_ptr<CURL, void (*)(CURL*)> curl(curl_easy_init(), &curl_easy_cleanup);
+  if (!curl) return false;
+  CURL* c = curl.get();
+  curl_easy_setopt(c, CURLOPT_URL, req.url.c_str());
+  curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(c, CURLOPT_CONNECT_ONLY, 1L);
+  if (req.connect_timeout)
+    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(req.connect_timeout->count()));
+  if (!req.no_proxy.empty()) curl_easy_setopt(c, CURLOPT_NOPROXY, req.no_proxy.c_str());
+  return curl_easy_perform(c) == CURLE_OK;
+}
+
 std::string too_large_text(uint64_t max_body) {
   return fmt::format("the reply is larger than {} MB", max_body >> 20);
 }

@@ -103,6 +103,10 @@ Outcome<Response> send(const Request& req);
 Outcome<Head> stream(const Request& req, const BodySink& sink, const HeadSink& on_head = nullptr);
 Outcome<Head> stream_lines(const Request& req, const LineSink& sink);
 
+// Whether the request's host accepts a connection within its connect time-out; nothing is
+// sent.
+bool connects(const Request& req);
+
 // The text of a too_large error: "the reply is larger than 16 MB".
 std::string too_large_text(uint64_t max_body);
 

@@ -51,7 +51,9 @@ bool encode(const uint8_t* pixels, uint32_t width, uint32_t height, size_t strid
   png_set_IHDR(png, info, width, height, 8, rgb ? PNG_COLOR_TYPE_RGB : PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE,
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_set_compression_level(png, 1);
-  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
+  // Unfiltered rows: on rendered pages this is both faster and smaller than SUB, as the
+  // compressor then finds the repeated glyphs.
+  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
   png_write_info(png, info);
   if (rgb) png_set_filler(png, 0, PNG_FILLER_AFTER);  // the rows stay RGBA: libpng drops the alpha byte
   for (uint32_t y = 0; y < height; ++y) png_write_row(png, pixels + static_cast<size_t>(y) * stride);

@@ -1,6 +1,7 @@
 #include "util/unicode.h"
 
 #include <gtest/gtest.h>
+#include <unicode/uchar.h>
 
 #include <random>
 
@@ -45,6 +46,15 @@ TEST(Unicode, Properties) {
   EXPECT_EQ(u::digit_value(U'½'), -1);
   EXPECT_TRUE(u::is_uppercase(U'Ä'));
   EXPECT_TRUE(u::is_lowercase(U'ß'));
+}
+
+// The ASCII answers given without ICU must be ICU's own.
+TEST(Unicode, AsciiPropertiesAreIcus) {
+  for (UChar32 c = 0; c < 0x80; ++c) {
+    EXPECT_EQ(u::is_white_space(c), static_cast<bool>(u_hasBinaryProperty(c, UCHAR_WHITE_SPACE))) << c;
+    EXPECT_EQ(u::is_alphabetic(c), static_cast<bool>(u_hasBinaryProperty(c, UCHAR_ALPHABETIC))) << c;
+    EXPECT_EQ(u::is_numeric(c), (U_GET_GC_MASK(c) & U_GC_N_MASK) != 0) << c;
+  }
 }
 
 TEST(Unicode, CaseMappingIsFull) {

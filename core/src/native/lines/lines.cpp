@@ -1,6 +1,7 @@
 #include "native/lines/lines.h"
 
 #include <algorithm>
+#include <bit>
 #include <cfloat>
 #include <set>
 #include <utility>
@@ -100,7 +101,21 @@ struct Placed {
 
 }  // namespace
 
-std::vector<Line> lines_of_page(uint32_t page, const std::vector<pdf::TextRun>& runs) {
+namespace {
+
+// The memo living on this thread, if any.
+thread_local std::vector<PageLinesMemo::Entry>* memo_entries = nullptr;
+
+// Bit for bit, so that a NaN edge finds its page again.
+bool same_runs(const std::vector<pdf::TextRun>& a, const std::vector<pdf::TextRun>& b) {
+  auto bits = [](float f) { return std::bit_cast<uint32_t>(f); };
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [&](const pdf::TextRun& x, const pdf::TextRun& y) {
+    return bits(x.l) == bits(y.l) && bits(x.t) == bits(y.t) && bits(x.w) == bits(y.w) && bits(x.h) == bits(y.h) &&
+           x.text == y.text;
+  });
+}
+
+std::vector<Line> build_page_lines(uint32_t page, const std::vector<pdf::TextRun>& runs) {
   std::optional<std::vector<pdf::TextRun>> undoubled = undouble(runs);
   const std::vector<pdf::TextRun>* work = undoubled ? &*undoubled : &runs;
   std::optional<std::vector<pdf::TextRun>> unglued = split_glued_line_numbers(*work);
@@ -108,6 +123,25 @@ std::vector<Line> lines_of_page(uint32_t page, const std::vector<pdf::TextRun>& 
   std::vector<RunRef> kept = readable_runs(*work);
   if (undoubled) kept = drop_overpainted(kept);
   return lines_of_runs(page, kept, true);
+}
+
+}  // namespace
+
+PageLinesMemo::PageLinesMemo() : owner_(memo_entries == nullptr) {
+  if (owner_) memo_entries = &entries_;
+}
+
+PageLinesMemo::~PageLinesMemo() {
+  if (owner_) memo_entries = nullptr;
+}
+
+std::vector<Line> lines_of_page(uint32_t page, const std::vector<pdf::TextRun>& runs) {
+  if (!memo_entries) return build_page_lines(page, runs);
+  for (const auto& e : *memo_entries)
+    if (e.page == page && same_runs(e.runs, runs)) return e.lines;
+  auto lines = build_page_lines(page, runs);
+  memo_entries->push_back({page, runs, lines});
+  return lines;
 }
 
 std::vector<Line> lines_of_runs(uint32_t page, std::span<const RunRef> runs, bool top) {

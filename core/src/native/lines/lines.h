@@ -30,6 +30,27 @@ struct Line {
 // The lines of one page, in reading order; the caller's runs are left as they are.
 std::vector<Line> lines_of_page(uint32_t page, const std::vector<pdf::TextRun>& runs);
 
+// While one lives on a thread, lines_of_page keeps what it builds there: the many readers
+// of one document then build each page's lines once. A page is found again only by equal
+// runs. One made while another lives on the thread adds nothing.
+class PageLinesMemo {
+ public:
+  PageLinesMemo();
+  ~PageLinesMemo();
+  PageLinesMemo(const PageLinesMemo&) = delete;
+  PageLinesMemo& operator=(const PageLinesMemo&) = delete;
+
+  struct Entry {
+    uint32_t page = 0;
+    std::vector<pdf::TextRun> runs;
+    std::vector<Line> lines;
+  };
+
+ private:
+  bool owner_ = false;
+  std::vector<Entry> entries_;
+};
+
 using ColumnSplitter =
     std::function<std::optional<ColumnSplit>(std::span<const RunRef> runs, bool nested, bool early_page)>;
 

@@ -79,8 +79,8 @@ std::string label_of(const std::vector<pdf::TextRun>& runs, const pdf::TextRun& 
 
 bool sideways(const pdf::TextRun& run) {
   if (run.h >= 0.05f && run.h > 4 * run.w) return true;
-  if (alphanumerics(run.text) <= 2) return false;
-  return run.h > 1.3f * run.w && run.w < 0.03f;
+  // The shape first: counting letters is the costly part.
+  return run.h > 1.3f * run.w && run.w < 0.03f && alphanumerics(run.text) > 2;
 }
 
 std::vector<RotatedRegion> rotated_regions(const std::vector<pdf::TextRun>& runs) {

@@ -107,6 +107,8 @@ class Flow {
     }
     page_ = Page{.pitch = pitch_of(p.lines), .columns = columns_of(p.lines), .wide = wide_band_of(p.lines)};
     lines_in_paragraph_ = false;
+    // A caption never runs on over a page without text (one a sideways display fills).
+    if (p.lines.empty()) caption_mode_ = false;
     for (size_t i = 0; i < p.lines.size() && !ended_; ++i) {
       const Line& line = p.lines[i];
       // A column wholly left of the first reference entry still belongs to the body,

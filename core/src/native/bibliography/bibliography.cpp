@@ -27,8 +27,8 @@ constexpr size_t kRunLookahead = 8;
 constexpr size_t kStopLookahead = 40;
 constexpr size_t kThinLookahead = 12;
 constexpr size_t kThinRun = 6;           // thin lines in a row that end the list
-constexpr size_t kLongNumbered = 40;
-constexpr size_t kSkipLookahead = 4;  // lines searched for a number a start would skip     // bytes of a long numbered line, trimmed
+constexpr size_t kLongNumbered = 40;     // bytes of a long numbered line, trimmed
+constexpr size_t kSkipLookahead = 4;     // lines searched for a number a start would skip
 constexpr size_t kThinBytes = 60;        // a line longer than this is never thin
 constexpr size_t kAuthorYearBytes = 40;  // an author-year hit is longer than this
 constexpr size_t kAuthorYearHits = 5;
@@ -69,7 +69,15 @@ const util::Regex& url_entry_re() {
   return re;
 }
 
-bool is_furniture(const Line& line) { return furniture::is_page_furniture(line.text); }
+// An entry that cites a preprint names its server as a preprint's page stamp does ("arXiv
+// preprint arXiv:1706.03762"); the stamp opens its line, the citation follows other text, so
+// such a mention is cut before the furniture test.
+std::string without_cited_preprints(std::string_view text) {
+  static const util::Regex re(R"((?i)(?<=\S)(\s+)(?:medrxiv|biorxiv|arxiv|research\s*square|ssrn)\s+preprint\b)");
+  return re.replace_all(util::trim(text), "$1");
+}
+
+bool is_furniture(const Line& line) { return furniture::is_page_furniture(without_cited_preprints(line.text)); }
 bool has_comma(std::string_view text) { return text.find(',') != std::string_view::npos; }
 
 bool long_numbered(std::string_view text) {

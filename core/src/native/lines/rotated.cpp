@@ -23,6 +23,14 @@ const util::Regex& number_re() {
   static const util::Regex re(R"(^\s*\d{1,2}\s*[.:|]?\s*$)");
   return re;
 }
+// The number opening the caption's own run ("1: Compounds identified …"), as when the label
+// word is set in a font of its own; a separator or a capital keeps cell values ("12.5", "3 mg") out.
+const util::Regex& caption_number_re() {
+  static const util::Regex re(R"(^\s*\d{1,2}(?:\s*[.:|]\s*\p{L}|\s+[—–-]?\s*\p{Lu}))");
+  return re;
+}
+
+bool label_number(std::string_view text) { return number_re().test(text) || caption_number_re().test(text); }
 
 size_t alphanumerics(std::string_view s) {
   size_t n = 0;
@@ -58,7 +66,7 @@ std::string label_of(const std::vector<pdf::TextRun>& runs, const pdf::TextRun& 
   const pdf::TextRun* number = nullptr;
   for (Direction d : {Direction::up, Direction::down}) {
     number = neighbour(runs, c, d);
-    if (number && number_re().test(number->text)) {
+    if (number && label_number(number->text)) {
       dir = d;
       break;
     }

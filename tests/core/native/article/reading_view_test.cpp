@@ -184,6 +184,21 @@ TEST(ReadingView, CaptionsCellsAndSetAsideLinesStayOutOfTheText) {
   EXPECT_EQ(a.typesetting.cell_lines, 2u);
 }
 
+TEST(ReadingView, ACaptionEndsAtAPageWithoutText) {
+  // A caption at the foot of page 1 whose last line ends in a stray subscript, then a page a
+  // sideways table fills (no upright line): the text page 3 goes on with is body text.
+  Doc doc;
+  doc.add(1, rows(std::vector<Row>{{"2 Results"}} + body_rows(1, 6) +
+                  std::vector<Row>{{"Figure 1. Flow of participants through the trial", 2},
+                                   {"and the numbers analysed in (b). c", 0.9f}}));
+  doc.add(2, {});
+  doc.add(3, rows(body_rows(7, 9, ".")));
+  doc.heading("2 Results", 1);
+  const Article a = doc.build();
+  EXPECT_EQ(all_paragraphs(a), (Strings{joined(1, 9, ".")}));
+  EXPECT_EQ(a.typesetting.caption_lines, 2u);
+}
+
 TEST(ReadingView, ArticleEndsAtBackMatterAfterTheBodyOrAtASecondAbstract) {
   const std::vector<Row> long_body = body_rows(1, 25, ".");  // 225 words
   const std::vector<Row> short_body = body_rows(1, 10, ".");

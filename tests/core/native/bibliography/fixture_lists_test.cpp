@@ -60,6 +60,21 @@ TEST(BibliographyNumbered, LineNumberedListOfSubmissionPackage) {
   expect_sound_boxes(entries);
 }
 
+TEST(BibliographyNumbered, PreprintsCitedInEntriesStayInTheirEntries) {
+  // Entries naming "arXiv preprint" or "bioRxiv preprint" after their authors; the server's
+  // stamp at the page foot stays out of the last entry.
+  const auto entries = entries_of("refs-preprints.pdf");
+  ASSERT_EQ(entries.size(), 8u);
+  for (size_t k = 0; k < entries.size(); ++k) EXPECT_EQ(entries[k].number, k + 1) << entries[k].text;
+  EXPECT_EQ(entries[3].text, "4. Lee K, arXiv preprint (2019) Night light and sleep in older adults:1910.05678");
+  EXPECT_EQ(entries[5].text,
+            "6. Moss T, Patel R, Quinn S. Bright days and dark nights in residential care. arXiv preprint "
+            "arXiv:2011.04321. 2020.");
+  EXPECT_EQ(entries[6].text, "7. Owens H, Rahman N. Melatonin and light in dementia care. bioRxiv preprint 2021.");
+  EXPECT_EQ(entries[7].text, "8. Stone P. Quiet hours in nursing homes. Geriatr Nurs. 2018;39:311\u2013318.");
+  expect_sound_boxes(entries);
+}
+
 TEST(BibliographyUnnumbered, HangingIndentListKeepsOneLinersAndDropsRunningHeads) {
   const auto entries = entries_of("refs-author-year.pdf");
   ASSERT_EQ(entries.size(), 25u);

@@ -206,6 +206,20 @@ TEST(BibliographyEnd, FurnitureAndRunningLinesStayOutOfEntries) {
   EXPECT_EQ(entries[3].page, 3u);
 }
 
+TEST(BibliographyEnd, PreprintsCitedInEntriesAreNoPageStamps) {
+  // A server named after other text is cited; a stamp opens its line, even inside the list.
+  auto entries = bib::segment(page_of({"References", kThreeEntries[0],
+                                       "2. Brown C. Light and mood. J Test. 2002;2:10-19.",
+                                       "bioRxiv preprint doi: https://doi.org/10.1101/2020.01.01.123456",
+                                       "3. Lee K. arXiv preprint arXiv:2101.00001 (2021)",
+                                       "4. Moss T. Noise at night. Preprint at", "the ward. medRxiv preprint 2020.",
+                                       "5. Grant K. Noise. J Test 2004;4:1-2."}));
+  ASSERT_EQ(entries.size(), 5u);
+  EXPECT_EQ(entries[1].text, "2. Brown C. Light and mood. J Test. 2002;2:10-19.");
+  EXPECT_EQ(entries[2].text, "3. Lee K. arXiv preprint arXiv:2101.00001 (2021)");
+  EXPECT_EQ(entries[3].text, "4. Moss T. Noise at night. Preprint at the ward. medRxiv preprint 2020.");
+}
+
 TEST(BibliographyEnd, ShortOrMissingListGivesNoEntries) {
   EXPECT_TRUE(bib::segment(page_of({"References", "1. Adams B. Sleep. J Test. 2001;1:1-9."})).empty());
   EXPECT_TRUE(bib::segment(page_of(prose(20))).empty());

@@ -28,12 +28,23 @@ TEST(lines_fixtures, MarginNumbersOfLinenoPagesAreGone) {
 }
 
 TEST(lines_fixtures, SidewaysTableStaysOutOfTheLines) {
-  auto runs = test::runs_fixture("sideways-table-p2.json");
-  ASSERT_FALSE(runs.empty());
-  EXPECT_TRUE(lines_of_page(2, runs).empty());
-  auto regions = native::lines::rotated_regions(runs);
-  ASSERT_EQ(regions.size(), 1u);
-  EXPECT_TRUE(regions[0].label.starts_with("Table 3: Outcomes at twelve weeks")) << regions[0].label;
+  // The label in the caption's run, and the label word in a run of its own over short cells
+  // ("1", "+") that are no sideways runs themselves.
+  struct {
+    const char* runs;
+    const char* label;
+  } cases[] = {
+      {"sideways-table-p2.json", "Table 3: Outcomes at twelve weeks"},
+      {"sideways-split-label-p2.json", "Table 1: Compounds identified by gas chromatography"},
+  };
+  for (const auto& c : cases) {
+    auto runs = test::runs_fixture(c.runs);
+    ASSERT_FALSE(runs.empty()) << c.runs;
+    EXPECT_TRUE(lines_of_page(2, runs).empty()) << c.runs;
+    auto regions = native::lines::rotated_regions(runs);
+    ASSERT_EQ(regions.size(), 1u) << c.runs;
+    EXPECT_TRUE(regions[0].label.starts_with(c.label)) << regions[0].label;
+  }
 }
 
 TEST(lines_fixtures, CapitalAccentsDrawnApartJoinTheirLetters) {

@@ -84,6 +84,35 @@ TEST(lines_rotated_regions, LabelsNeedANumber) {
   EXPECT_TRUE(rotated_regions(wide).empty());
 }
 
+TEST(lines_rotated_regions, NumberOpeningTheCaptionRun) {
+  // The label word in a run of its own, the number opening the caption's run above it.
+  struct Case {
+    std::vector<std::string> above;
+    const char* label;  // nullptr: no region
+  } cases[] = {
+      {{"1: Compounds identified", "by GC-MS"}, "Table 1: Compounds identified by GC-MS"},
+      {{"2.Yields by batch"}, "Table 2.Yields by batch"},
+      {{"3 Baseline characteristics"}, "Table 3 Baseline characteristics"},
+      {{"4 | Primers used"}, "Table 4 | Primers used"},
+      {{"5 \u2013 Doses given"}, "Table 5 \u2013 Doses given"},
+      {{"12.5"}, nullptr},  // cell values stacked on the word are no caption
+      {{"3 mg"}, nullptr},
+      {{"5-HT levels"}, nullptr},
+      {{"123: Too many digits"}, nullptr},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::pair<std::string, float>> words = {{"Table", 0.04f}};
+    for (const auto& piece : c.above) words.push_back({piece, 0.1f});
+    auto regions = rotated_regions(stack_up(0.2f, 0.8f, words));
+    if (!c.label) {
+      EXPECT_TRUE(regions.empty()) << c.above[0];
+      continue;
+    }
+    ASSERT_EQ(regions.size(), 1u) << c.above[0];
+    EXPECT_EQ(regions[0].label, c.label);
+  }
+}
+
 TEST(lines_rotated_regions, ALabelInsideAnEarlierRegionStartsNone) {
   auto runs = rotated_table_page();
   runs.push_back(run("Table 4: more", 0.3f, 0.2f, 0.012f, 0.1f));

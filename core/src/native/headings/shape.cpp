@@ -131,10 +131,16 @@ bool abstract_subhead(std::string_view text) {
 
 bool same_line(std::string_view a, std::string_view b) {
   if (a == b) return true;
+  // Cheap refusals first, as this runs for every pair of keys: fewer than 8 bytes is fewer
+  // than 8 characters, and differing first characters share no prefix.
+  constexpr size_t kLeast = 8;
+  if (a.size() < kLeast || b.size() < kLeast) return false;
+  const auto ascii = [](char c) { return (static_cast<unsigned char>(c) & 0x80) == 0; };
+  if (a[0] != b[0] && (ascii(a[0]) || ascii(b[0]))) return false;
   const std::u32string ca = util::to_u32(a), cb = util::to_u32(b);
   const size_t s = std::min(ca.size(), cb.size()), l = std::max(ca.size(), cb.size());
   const size_t p = static_cast<size_t>(std::ranges::mismatch(ca, cb).in1 - ca.begin());
-  return s >= 8 && 10 * p >= 8 * s && (p == s || 10 * l <= 16 * s + 80);
+  return s >= kLeast && 10 * p >= 8 * s && (p == s || 10 * l <= 16 * s + 80);
 }
 
 }  // namespace vantorel::native::headings

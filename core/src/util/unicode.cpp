@@ -223,13 +223,31 @@ int digit_value(char32_t c) {
   return u_charDigitValue(static_cast<UChar32>(c));
 }
 
+namespace {
+
+bool all_ascii(std::string_view s) {
+  return std::all_of(s.begin(), s.end(), [](char c) { return (static_cast<unsigned char>(c) & 0x80) == 0; });
+}
+
+// ASCII text maps letter by letter in the root locale; the round trip through ICU is the cost.
+std::string ascii_mapped(std::string_view s, char from, char to) {
+  std::string out(s);
+  for (char& c : out)
+    if (c >= from && c <= static_cast<char>(from + 25)) c = static_cast<char>(c - from + to);
+  return out;
+}
+
+}  // namespace
+
 std::string to_lower(std::string_view s) {
+  if (all_ascii(s)) return ascii_mapped(s, 'A', 'a');
   return icu_transform(s, [](UChar* d, int32_t dn, const UChar* src, int32_t sn, UErrorCode* e) {
     return u_strToLower(d, dn, src, sn, "", e);
   });
 }
 
 std::string to_upper(std::string_view s) {
+  if (all_ascii(s)) return ascii_mapped(s, 'a', 'A');
   return icu_transform(s, [](UChar* d, int32_t dn, const UChar* src, int32_t sn, UErrorCode* e) {
     return u_strToUpper(d, dn, src, sn, "", e);
   });

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <unicode/uchar.h>
+#include <unicode/ustring.h>
 
 #include <random>
 
@@ -55,6 +56,18 @@ TEST(Unicode, AsciiPropertiesAreIcus) {
     EXPECT_EQ(u::is_alphabetic(c), static_cast<bool>(u_hasBinaryProperty(c, UCHAR_ALPHABETIC))) << c;
     EXPECT_EQ(u::is_numeric(c), (U_GET_GC_MASK(c) & U_GC_N_MASK) != 0) << c;
   }
+}
+
+TEST(Unicode, AsciiCaseMappingIsIcus) {
+  std::string all;
+  for (int c = 1; c < 0x80; ++c) all += static_cast<char>(c);
+  std::u16string wide(all.begin(), all.end()), lower(all.size(), u'\0'), upper(all.size(), u'\0');
+  UErrorCode err = U_ZERO_ERROR;
+  u_strToLower(lower.data(), static_cast<int32_t>(lower.size()), wide.data(), static_cast<int32_t>(wide.size()), "", &err);
+  u_strToUpper(upper.data(), static_cast<int32_t>(upper.size()), wide.data(), static_cast<int32_t>(wide.size()), "", &err);
+  ASSERT_TRUE(U_SUCCESS(err));
+  EXPECT_EQ(u::to_lower(all), std::string(lower.begin(), lower.end()));
+  EXPECT_EQ(u::to_upper(all), std::string(upper.begin(), upper.end()));
 }
 
 TEST(Unicode, CaseMappingIsFull) {

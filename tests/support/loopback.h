@@ -95,6 +95,22 @@ std::filesystem::path standin_runtime();
 // code under test starts itself.
 uint16_t free_loopback_port();
 
+// A loopback port held by a socket that does not listen: every connection to it is refused,
+// and no other program can take the port while this lives.
+class RefusingPort {
+ public:
+  RefusingPort();
+  ~RefusingPort();
+  RefusingPort(const RefusingPort&) = delete;
+  RefusingPort& operator=(const RefusingPort&) = delete;
+  uint16_t port() const { return port_; }
+  std::string url() const { return "http://127.0.0.1:" + std::to_string(port_); }
+
+ private:
+  int fd_ = -1;
+  uint16_t port_ = 0;
+};
+
 // Runs a program to its end; its exit status, or -1 when it could not run.
 int run_program(const std::string& program, const std::vector<std::string>& args);
 

@@ -285,10 +285,22 @@ TEST_F(TableLocateOnFixture, AFailingOrNonsenseModelLeavesTheItems) {
     EXPECT_FALSE(got.items[0].absent);
   }
 
+  // With no server to ask, no page is drawn for a question.
+  const test::RefusingPort refusing;
   llm::VlmConfig gone;
-  gone.url = "http://127.0.0.1:" + std::to_string(test::free_loopback_port());
+  gone.url = refusing.url();
   gone.timeout_secs = 5;
-  EXPECT_TRUE(seats_of(locate(gone, items()).events).empty());
+  host::Host host;
+  pipeline::Window window(host.app());
+  size_t drawn = 0;
+  auto all = items();
+  const auto render = [&](uint32_t page, float scale) {
+    ++drawn;
+    return pdf::render_page_png(*bytes_, page, scale);
+  };
+  apply(gone, all, render, words(*bytes_), {}, window);
+  EXPECT_TRUE(seats_of(host.events()).empty());
+  EXPECT_EQ(drawn, 0u);
 }
 
 TEST_F(TableLocateOnFixture, NotPresentMarksATableAbsentOnlyWhenItsBoxHoldsNoTable) {

@@ -1,10 +1,6 @@
 // The libcurl client against a loopback server: whole and streamed bodies,
 // statuses, cancelling, time-outs, cut-off bodies, redirects and file:// URLs.
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <atomic>
 
@@ -252,21 +248,9 @@ TEST(download_http_file, FileUrlsHaveNoStatus) {
 
 }  // namespace
 
-// A bound socket that does not listen: connections to its port are refused, and no other
-// program can take the port meanwhile.
 TEST_F(download_http, ConnectingAloneSendsNoRequest) {
   EXPECT_TRUE(http::connects({.url = srv.url("/"), .connect_timeout = 2s}));
   EXPECT_EQ(asked.load(), 0);
-
-  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  ASSERT_GE(fd, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
-  socklen_t len = sizeof addr;
-  ASSERT_EQ(getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len), 0);
-  EXPECT_FALSE(http::connects({.url = "http://127.0.0.1:" + std::to_string(ntohs(addr.sin_port)) + "/",
-                               .connect_timeout = 2s}));
-  close(fd);
+  const vantorel::test::RefusingPort refusing;
+  EXPECT_FALSE(http::connects({.url = refusing.url() + "/", .connect_timeout = 2s}));
 }

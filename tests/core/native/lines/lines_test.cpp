@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 
 #include "native/lines/glued_numbers.h"
 #include "runs.h"
@@ -168,6 +169,39 @@ TEST(lines_of_page, ManyUndecodedRunsTakeControlCharactersWithThem) {
 }
 
 TEST(lines_of_page, EmptyPage) { EXPECT_TRUE(lines_of_page(1, {}).empty()); }
+
+// While a memo lives, a page is found again only by equal runs: changed runs, another page
+// number or a NaN edge never give another page's lines.
+TEST(lines_of_page, TheMemoFindsAPageOnlyByEqualRuns) {
+  auto texts = [](const std::vector<Line>& lines) {
+    std::vector<std::string> out;
+    for (const auto& l : lines) out.push_back(l.text);
+    return out;
+  };
+  const std::vector<pdf::TextRun> page{run("First line", 0.1f, 0.1f, 0.3f, kH), run("Second line", 0.1f, 0.13f, 0.3f, kH)};
+  auto changed = page;
+  changed[1].text = "Other line";
+  auto moved = page;
+  moved[1].t = 0.05f;
+  auto nan = page;
+  nan[0].w = std::numeric_limits<float>::quiet_NaN();
+  const auto plain = lines_of_page(1, page), plain_changed = lines_of_page(1, changed),
+             plain_moved = lines_of_page(1, moved), plain_nan = lines_of_page(1, nan);
+
+  const native::lines::PageLinesMemo memo;
+  for (int pass = 0; pass < 2; ++pass) {
+    EXPECT_EQ(texts(lines_of_page(1, page)), texts(plain));
+    EXPECT_EQ(texts(lines_of_page(1, changed)), texts(plain_changed));
+    EXPECT_EQ(texts(lines_of_page(1, moved)), texts(plain_moved));
+    EXPECT_EQ(texts(lines_of_page(1, nan)), texts(plain_nan));
+    EXPECT_EQ(lines_of_page(2, page).front().page, 2u);
+  }
+  {
+    const native::lines::PageLinesMemo inner;  // adds nothing: the outer one stays
+    EXPECT_EQ(texts(lines_of_page(1, changed)), texts(plain_changed));
+  }
+  EXPECT_EQ(texts(lines_of_page(1, page)), texts(plain));
+}
 
 // A stand-in for the gutter search: runs wider than 0.45 and runs above `head_end`
 // lie outside the columns; the others go left or right of 0.5.

@@ -59,8 +59,11 @@ test('the Format card: its texts, opening 350 ms after hover and at once on keyb
     const b = document.getElementById('formatBtn');
     return [b.getAttribute('aria-pressed'), b.getAttribute('aria-label'), b.classList.contains('is-pending')];
   }), ['true', 'Format: showing the formatted manuscript', false]);
-  await page.clock.install();
-  await page.clock.pauseAt(Date.now() + 1000);
+  // The clock starts from the page's own time and is paused well ahead of it, so that no
+  // delay between the two calls can have carried it past the pause.
+  const now = await page.evaluate(() => Date.now());
+  await page.clock.install({ time: now });
+  await page.clock.pauseAt(now + 10_000);
 
   await page.hover('#formatBtn');
   await page.clock.runFor(349);

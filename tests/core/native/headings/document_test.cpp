@@ -201,6 +201,12 @@ TEST(HeadingsArticle, AHeadInSmallerTypeBelowIsNoContinuation) {
                     "Treatments Given on the Farms", "Immunomodulators", "Discussion"}));
 }
 
+// Body lines set from a subset of the body's font under a tagged name are body type.
+TEST(HeadingsArticle, ASubsetOfTheBodyFontIsNoEmphasis) {
+  EXPECT_EQ(labels_of(fixture_headings("headings-subset-fonts.pdf")),
+            (Labels{"Abstract", "Introduction", "Methods", "Discussion"}));
+}
+
 // A table's column heads and a caption in heading type lie inside the table regions.
 TEST(HeadingsArticle, LinesOfATableAreNoHeadings) {
   const Labels labels = labels_of(fixture_headings("appendix-supp.pdf"));

@@ -273,7 +273,10 @@ class Detector {
     if ((doc_.repeated(s.key) || doc_.running_line(s.t)) && !s.imrad) return true;
     if (statistics_line(head_of(s))) return true;
     const bool after_numbers = i > 0 && numeric_row(page.lines[i - 1].text);
-    if (after_numbers || article::continues_sentence(page.lines, i) || volume.test(s.t) ||
+    // A heading's own wrapped line is joined to it later, so only body lines above count.
+    const bool after_heading = last_ && last_->page == page.page && last_->line + 1 == i;
+    if (after_numbers || article::continues_sentence(page.lines, i) ||
+        (!after_heading && continues_full_line(page, i)) || volume.test(s.t) ||
         (!abstract_seen_ && article_type.test(s.t)) || references_seen_) {
       trace::fire("headings.sentence-axis-or-volume-not-heading");
       return true;

@@ -48,6 +48,15 @@ bool open_end(std::string_view text) {
 
 }  // namespace
 
+bool continues_full_line(const PageView& page, size_t i) {
+  constexpr float kEdgeSlack = 0.01f;
+  if (i == 0 || !page.same_column(i, i - 1)) return false;
+  const lines::Line& prev = page.lines[i - 1];
+  const float dy = page.lines[i].y - prev.y;
+  if (dy <= 0 || dy > 1.4f * page.p) return false;
+  return prev.x1 >= page.edges(prev).right - kEdgeSlack && open_end(prev.text);
+}
+
 bool wrapped_number(const PageView& page, size_t i, bool bold, bool imrad, bool spaced) {
   if (i == 0 || bold || imrad || spaced || !page.same_column(i, i - 1)) return false;
   const lines::Line& prev = page.lines[i - 1];

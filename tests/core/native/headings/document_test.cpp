@@ -207,6 +207,13 @@ TEST(HeadingsArticle, ASubsetOfTheBodyFontIsNoEmphasis) {
             (Labels{"Abstract", "Introduction", "Methods", "Discussion"}));
 }
 
+// In a narrow column, a line in italic that carries on the full line above, which ends in a
+// comma, is body text; heads that wrap at the edge are still joined (headings-sizes).
+TEST(HeadingsArticle, ALineCarryingOnAFullLineIsNoHeading) {
+  EXPECT_EQ(labels_of(fixture_headings("headings-narrow-runs-on.pdf")),
+            (Labels{"Abstract", "Introduction", "Discussion"}));
+}
+
 // A table's column heads and a caption in heading type lie inside the table regions.
 TEST(HeadingsArticle, LinesOfATableAreNoHeadings) {
   const Labels labels = labels_of(fixture_headings("appendix-supp.pdf"));

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include "page_builder.h"
 
 namespace {
@@ -102,6 +104,16 @@ TEST(HeadingsFind, SignalsVerdictAndRejections) {
     PageBuilder b;
     b.prose(3, "").line("Sleep outcomes", kSpacing).prose(4);
     cases.push_back({"continues the sentence above", b, "Sleep outcomes", true, 0});
+  }
+  // A full line of a narrow column (five words) above the candidate.
+  for (const auto& [name, ending, gap, confidence] :
+       {std::tuple{"carries on a full line that ends open", ",", kSpacing, 0.0f},
+        std::tuple{"below a full line that ends its sentence", ".", kSpacing, 0.7f},
+        std::tuple{"with space above a full line that ends open", ",", kGap, 0.7f}}) {
+    PageBuilder b;
+    b.prose(3).line(std::string("the homes slept rather better") + ending, kSpacing, 0.1f, 0.9f);
+    b.line("Sleep outcomes", gap).prose(4);
+    cases.push_back({name, b, "Sleep outcomes", true, confidence});
   }
   {
     PageBuilder b;

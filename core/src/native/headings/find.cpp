@@ -351,7 +351,10 @@ class Detector {
     // A table's rows are never headings, however they are set. An extent may run past the
     // table's last row, so a section word or a dotted section number stays a candidate.
     static const util::Regex dotted_number(R"(^\d{1,2}\.(?:\d{1,2}\.?)*\s)");
-    if (!s.imrad && !dotted_number.test(s.t) && in_table(doc_.labels.regions(), page.page, l)) {
+    // Three cells or more on the line: a row, wherever the table's extent was found to end.
+    constexpr uint8_t kRowGaps = 2;
+    if (l.cell_gaps >= kRowGaps ||
+        (!s.imrad && !dotted_number.test(s.t) && in_table(doc_.labels.regions(), page.page, l))) {
       report(page, "table row", s.t);
       trace::fire("headings.table-row-not-heading");
       return true;

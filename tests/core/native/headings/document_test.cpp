@@ -214,6 +214,12 @@ TEST(HeadingsArticle, ALineCarryingOnAFullLineIsNoHeading) {
             (Labels{"Abstract", "Introduction", "Discussion"}));
 }
 
+// Numbered rows of a table without a caption, and so without a known extent, are rows.
+TEST(HeadingsArticle, RowsOfThreeCellsAreNoHeadings) {
+  EXPECT_EQ(labels_of(fixture_headings("headings-table-rows.pdf")),
+            (Labels{"Abstract", "Introduction", "Discussion"}));
+}
+
 // A table's column heads and a caption in heading type lie inside the table regions.
 TEST(HeadingsArticle, LinesOfATableAreNoHeadings) {
   const Labels labels = labels_of(fixture_headings("appendix-supp.pdf"));

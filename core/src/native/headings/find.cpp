@@ -130,6 +130,17 @@ bool numeric_row(std::string_view text) {
   });
 }
 
+// An indented line that runs to the column's right edge, over a line at the left edge: the
+// first line of a paragraph, however much space lies around it.
+bool paragraph_opening(const PageView& page, size_t i) {
+  constexpr float kIndent = 0.01f;
+  if (!page.same_column(i, i + 1)) return false;
+  const lines::Line& l = page.lines[i];
+  const lines::Line& next = page.lines[i + 1];
+  const ColumnEdges& e = page.edges(l);
+  return l.x0 > next.x0 + kIndent && next.x0 <= e.left + kIndent && l.x1 >= e.right - kIndent;
+}
+
 std::string prev_form(const PageView& page, size_t i) {
   if (i == 0) return "None";
   const lines::Line& prev = page.lines[i - 1];
@@ -303,7 +314,7 @@ class Detector {
     const bool wrapped = s.num && wrapped_number(page, i, s.bold, s.imrad, spaced);
     bool heading = s.starts_upper && prose &&
                    ((strong >= 1 && short_line) || ((s.num || s.bold) && head_words(s) <= max_head_words(s)) ||
-                    (short_line && layout >= 2 && s.words <= 10) || two_line);
+                    (short_line && layout >= 2 && s.words <= 10 && !paragraph_opening(page, i)) || two_line);
     if (heading && wrapped) {
       trace::fire("headings.wrapped-number-not-heading");
       heading = false;

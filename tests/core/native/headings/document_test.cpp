@@ -220,6 +220,13 @@ TEST(HeadingsArticle, RowsOfThreeCellsAreNoHeadings) {
             (Labels{"Abstract", "Introduction", "Discussion"}));
 }
 
+// The indented first line of a paragraph, full to the right edge, is body text however much
+// space the page's closer small type leaves around it.
+TEST(HeadingsArticle, AParagraphsFirstLineIsNoHeading) {
+  EXPECT_EQ(labels_of(fixture_headings("headings-paragraph-indent.pdf")),
+            (Labels{"Abstract", "Introduction", "Conclusions", "Acknowledgments"}));
+}
+
 // A table's column heads and a caption in heading type lie inside the table regions.
 TEST(HeadingsArticle, LinesOfATableAreNoHeadings) {
   const Labels labels = labels_of(fixture_headings("appendix-supp.pdf"));

@@ -115,6 +115,14 @@ TEST(HeadingsFind, SignalsVerdictAndRejections) {
     b.line("Sleep outcomes", gap).prose(4);
     cases.push_back({name, b, "Sleep outcomes", true, confidence});
   }
+  // A plain line with space above and below (layout score 2) over a line at the left edge.
+  for (const auto& [name, x1, confidence] : {std::tuple{"an indented line that runs to the right edge", 0.9f, 0.0f},
+                                             std::tuple{"an indented line that ends short of it", 0.5f, 0.7f}}) {
+    PageBuilder b;
+    b.prose(3).line("Sleep outcomes and mood", kGap, 0.14f, x1);
+    b.line("the residents of the homes slept rather better and longer", 0.02f, 0.1f, 0.9f).prose(4);
+    cases.push_back({name, b, "Sleep outcomes and mood", false, confidence});
+  }
   {
     PageBuilder b;
     b.prose(3).line("12 34 56 78", kGap).line("Sleep outcomes", kSpacing).prose(4);

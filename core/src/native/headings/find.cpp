@@ -378,13 +378,19 @@ class Detector {
     return runs_on(page, i, s, two_line) || s.t.find('*') != std::string_view::npos || comma_list(s.t);
   }
 
-  // The sentence goes on in lower case on the next line.
+  // The sentence goes on in lower case on the next line, or an emphasised line fills its
+  // column and runs on into body type (words set in italic inside a sentence).
   bool runs_on(const PageView& page, size_t i, const LineSignals& s, bool two_line) const {
     if (i + 1 >= page.lines.size() || two_line || s.imrad || s.num || !s.run_in.empty()) return false;
     const std::string_view nt = util::trim(page.lines[i + 1].text);
+    const bool next_emphasised = page.emphasised_line(text::alnum_key(nt));
+    const bool next_close = page.same_column(i, i + 1) && page.lines[i + 1].y - page.lines[i].y <= 1.4f * page.p;
+    // A run-in head ("Cloning of X. The gene ...") may fill its line too.
+    const bool run_in_head = unnumbered_label(s.t).size() < s.t.size();
+    if (s.bold && next_close && !next_emphasised && !run_in_head && full_and_open(page, i)) return true;
     const char32_t c = first_char(nt);
     if (nt.empty() || !(util::is_lowercase(c) || c == '(')) return false;
-    return page.emphasised_line(text::alnum_key(nt)) || s.words > 8;
+    return next_emphasised || s.words > 8;
   }
 
   static bool comma_list(std::string_view t) {

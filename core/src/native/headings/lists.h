@@ -7,6 +7,8 @@
 
 namespace vantorel::native::headings {
 
+// Line i fills its column and its sentence runs on past its end.
+bool full_and_open(const PageView& page, size_t i);
 // Line i carries on the sentence of line i - 1, which fills its column without ending,
 // one line spacing or less above it.
 bool continues_full_line(const PageView& page, size_t i);

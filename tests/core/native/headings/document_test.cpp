@@ -227,6 +227,12 @@ TEST(HeadingsArticle, AParagraphsFirstLineIsNoHeading) {
             (Labels{"Abstract", "Introduction", "Conclusions", "Acknowledgments"}));
 }
 
+// A line in italic that fills its column and runs on into roman type is running text.
+TEST(HeadingsArticle, ALineOfInlineItalicIsNoHeading) {
+  EXPECT_EQ(labels_of(fixture_headings("headings-inline-italic.pdf")),
+            (Labels{"Abstract", "Introduction", "Discussion"}));
+}
+
 // A table's column heads and a caption in heading type lie inside the table regions.
 TEST(HeadingsArticle, LinesOfATableAreNoHeadings) {
   const Labels labels = labels_of(fixture_headings("appendix-supp.pdf"));

@@ -115,6 +115,15 @@ TEST(HeadingsFind, SignalsVerdictAndRejections) {
     b.line("Sleep outcomes", gap).prose(4);
     cases.push_back({name, b, "Sleep outcomes", true, confidence});
   }
+  // A bold line that fills the column and runs on into a body line one spacing below.
+  for (const auto& [name, ending, x1, confidence] :
+       {std::tuple{"a full emphasised line that runs on", "were", 0.9f, 0.0f},
+        std::tuple{"an emphasised line short of the edge", "were", 0.6f, 0.7f}}) {
+    PageBuilder b;
+    const std::string line = std::string("Sleep and mood ") + ending;
+    b.prose(3).line(line, kSpacing, test::kLeft, x1).prose(4);
+    cases.push_back({name, b, line, true, confidence});
+  }
   // A plain line with space above and below (layout score 2) over a line at the left edge.
   for (const auto& [name, x1, confidence] : {std::tuple{"an indented line that runs to the right edge", 0.9f, 0.0f},
                                              std::tuple{"an indented line that ends short of it", 0.5f, 0.7f}}) {

@@ -47,6 +47,15 @@ bool takes_part(const Box& b) {
   return std::min(w, h) >= 0.0015f && w * h <= 0.9f;
 }
 
+// A subset's name carries a tag of six capitals and "+" (ABCDEF+Cambria); two subsets of
+// one font, or a subset and the whole font, are one typeface.
+std::string_view typeface(std::string_view font) {
+  constexpr size_t kTag = 6;
+  if (font.size() <= kTag || font[kTag] != '+') return font;
+  const bool tag = std::all_of(font.begin(), font.begin() + kTag, [](char c) { return c >= 'A' && c <= 'Z'; });
+  return tag ? font.substr(kTag + 1) : font;
+}
+
 }  // namespace
 
 bool is_bold_font(std::string_view font) {
@@ -115,7 +124,7 @@ std::optional<std::string> bold_start(std::span<const ScanChar> line) {
 std::optional<LineFont> line_font(std::span<const ScanChar> line) {
   std::map<std::pair<std::string_view, uint32_t>, size_t> tally;
   for (const auto& c : line)
-    if (!u::is_white_space(c.code)) ++tally[{c.font, size_key(c.effective_size)}];
+    if (!u::is_white_space(c.code)) ++tally[{typeface(c.font), size_key(c.effective_size)}];
   std::string text = u::collapse_ws(text_of(line));
   if (text.empty() || tally.empty()) return std::nullopt;
   // Keys ascend, so taking every count at least as high leaves ties with the greatest key.

@@ -44,8 +44,8 @@ std::optional<std::string> bold_line(std::span<const ScanChar> line);
 // followed by a letter; nothing for any other line.
 std::optional<std::string> bold_start(std::span<const ScanChar> line);
 
-// The line's text with its dominant (font, size in tenths) key by character count, ties to the
-// greatest key; nothing for a line of white space only.
+// The line's text with its dominant (typeface, size in tenths) key by character count, ties to the
+// greatest key, the typeface being the font name without a subset tag; nothing for a line of white space only.
 std::optional<LineFont> line_font(std::span<const ScanChar> line);
 
 // An object's extent in points of the unrotated page, y upward, x0 ≤ x1 and y0 ≤ y1.

@@ -141,6 +141,11 @@ TEST(heading_signals_rules, LineFontsTakeTheDominantKey) {
       {"a negative size is 0", line({{U"ab", "F", -12}}), "ab", "F", 0.0f, false},
       {"bold by the dominant name", line({{U"Results", "Arial-Black", 11}}), "Results", "Arial-Black", 11.0f, true},
       {"no font name", line({{U"x", "", 8}}), "x", "", 8.0f, false},
+      {"subsets of one face count together, without their tag",
+       line({{U"ab", "KZWDEY+Cambria", 10}, {U"cde", "Cambria-Italic", 10}, {U"fg", "Cambria", 10}}), "abcdefg",
+       "Cambria", 10.0f, false},
+      {"a tag is six capitals", line({{U"ab", "KZWDEy+Cambria", 10}, {U"c", "KZWDE+Cambria", 10}}), "abc",
+       "KZWDEy+Cambria", 10.0f, false},
   };
   for (const auto& c : cases) {
     auto got = pdf::line_font(c.line);

@@ -130,6 +130,17 @@ bool numeric_row(std::string_view text) {
   });
 }
 
+// An indented line that runs to the column's right edge, over a line at the left edge: the
+// first line of a paragraph, however much space lies around it.
+bool paragraph_opening(const PageView& page, size_t i) {
+  constexpr float kIndent = 0.01f;
+  if (!page.same_column(i, i + 1)) return false;
+  const lines::Line& l = page.lines[i];
+  const lines::Line& next = page.lines[i + 1];
+  const ColumnEdges& e = page.edges(l);
+  return l.x0 > next.x0 + kIndent && next.x0 <= e.left + kIndent && l.x1 >= e.right - kIndent;
+}
+
 std::string prev_form(const PageView& page, size_t i) {
   if (i == 0) return "None";
   const lines::Line& prev = page.lines[i - 1];
@@ -273,7 +284,10 @@ class Detector {
     if ((doc_.repeated(s.key) || doc_.running_line(s.t)) && !s.imrad) return true;
     if (statistics_line(head_of(s))) return true;
     const bool after_numbers = i > 0 && numeric_row(page.lines[i - 1].text);
-    if (after_numbers || article::continues_sentence(page.lines, i) || volume.test(s.t) ||
+    // A heading's own wrapped line is joined to it later, so only body lines above count.
+    const bool after_heading = last_ && last_->page == page.page && last_->line + 1 == i;
+    if (after_numbers || article::continues_sentence(page.lines, i) ||
+        (!after_heading && continues_full_line(page, i)) || volume.test(s.t) ||
         (!abstract_seen_ && article_type.test(s.t)) || references_seen_) {
       trace::fire("headings.sentence-axis-or-volume-not-heading");
       return true;
@@ -300,7 +314,7 @@ class Detector {
     const bool wrapped = s.num && wrapped_number(page, i, s.bold, s.imrad, spaced);
     bool heading = s.starts_upper && prose &&
                    ((strong >= 1 && short_line) || ((s.num || s.bold) && head_words(s) <= max_head_words(s)) ||
-                    (short_line && layout >= 2 && s.words <= 10) || two_line);
+                    (short_line && layout >= 2 && s.words <= 10 && !paragraph_opening(page, i)) || two_line);
     if (heading && wrapped) {
       trace::fire("headings.wrapped-number-not-heading");
       heading = false;
@@ -348,7 +362,10 @@ class Detector {
     // A table's rows are never headings, however they are set. An extent may run past the
     // table's last row, so a section word or a dotted section number stays a candidate.
     static const util::Regex dotted_number(R"(^\d{1,2}\.(?:\d{1,2}\.?)*\s)");
-    if (!s.imrad && !dotted_number.test(s.t) && in_table(doc_.labels.regions(), page.page, l)) {
+    // Three cells or more on the line: a row, wherever the table's extent was found to end.
+    constexpr uint8_t kRowGaps = 2;
+    if (l.cell_gaps >= kRowGaps ||
+        (!s.imrad && !dotted_number.test(s.t) && in_table(doc_.labels.regions(), page.page, l))) {
       report(page, "table row", s.t);
       trace::fire("headings.table-row-not-heading");
       return true;
@@ -361,13 +378,19 @@ class Detector {
     return runs_on(page, i, s, two_line) || s.t.find('*') != std::string_view::npos || comma_list(s.t);
   }
 
-  // The sentence goes on in lower case on the next line.
+  // The sentence goes on in lower case on the next line, or an emphasised line fills its
+  // column and runs on into body type (words set in italic inside a sentence).
   bool runs_on(const PageView& page, size_t i, const LineSignals& s, bool two_line) const {
     if (i + 1 >= page.lines.size() || two_line || s.imrad || s.num || !s.run_in.empty()) return false;
     const std::string_view nt = util::trim(page.lines[i + 1].text);
+    const bool next_emphasised = page.emphasised_line(text::alnum_key(nt));
+    const bool next_close = page.same_column(i, i + 1) && page.lines[i + 1].y - page.lines[i].y <= 1.4f * page.p;
+    // A run-in head ("Cloning of X. The gene ...") may fill its line too.
+    const bool run_in_head = unnumbered_label(s.t).size() < s.t.size();
+    if (s.bold && next_close && !next_emphasised && !run_in_head && full_and_open(page, i)) return true;
     const char32_t c = first_char(nt);
     if (nt.empty() || !(util::is_lowercase(c) || c == '(')) return false;
-    return page.emphasised_line(text::alnum_key(nt)) || s.words > 8;
+    return next_emphasised || s.words > 8;
   }
 
   static bool comma_list(std::string_view t) {

@@ -48,6 +48,18 @@ bool open_end(std::string_view text) {
 
 }  // namespace
 
+bool full_and_open(const PageView& page, size_t i) {
+  constexpr float kEdgeSlack = 0.01f;
+  const lines::Line& l = page.lines[i];
+  return l.x1 >= page.edges(l).right - kEdgeSlack && open_end(l.text);
+}
+
+bool continues_full_line(const PageView& page, size_t i) {
+  if (i == 0 || !page.same_column(i, i - 1)) return false;
+  const float dy = page.lines[i].y - page.lines[i - 1].y;
+  return dy > 0 && dy <= 1.4f * page.p && full_and_open(page, i - 1);
+}
+
 bool wrapped_number(const PageView& page, size_t i, bool bold, bool imrad, bool spaced) {
   if (i == 0 || bold || imrad || spaced || !page.same_column(i, i - 1)) return false;
   const lines::Line& prev = page.lines[i - 1];

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -165,6 +166,33 @@ Spacing spacing_of(std::span<const RunRef> runs, float h) {
   return {spaced && has_space, 0.55f * h};
 }
 
+// The width of a character in the most tightly set run of three characters or more: a
+// run that spans cells itself would make it too wide.
+std::optional<float> char_width(std::span<const RunRef> runs) {
+  constexpr size_t kMinChars = 3;
+  std::optional<float> best;
+  for (RunRef r : runs) {
+    const size_t n = util::char_count(util::trim(r->text));
+    if (n >= kMinChars && r->w > 0) best = std::fmin(best.value_or(FLT_MAX), r->w / static_cast<float>(n));
+  }
+  return best;
+}
+
+// Gaps of 2.5 character widths or more: no word space is this wide, even in a loosely
+// justified line. The runs are in left-edge order.
+uint8_t cell_gaps(std::span<const RunRef> runs) {
+  constexpr float kCellGap = 2.5f;
+  const std::optional<float> w = char_width(runs);
+  if (!w) return 0;
+  uint8_t n = 0;
+  float right = runs.front()->l;
+  for (RunRef r : runs) {
+    if (r->l - right > kCellGap * *w && n < UINT8_MAX) ++n;
+    right = std::fmax(right, r->l + r->w);
+  }
+  return n;
+}
+
 }  // namespace
 
 std::optional<char32_t> accented(char32_t base, char32_t mark) {
@@ -214,6 +242,7 @@ Line line_of_band(uint32_t page, std::span<const RunRef> band) {
     line.y = std::fmin(line.y, r->t);
     line.h = std::fmax(line.h, r->h);
   }
+  line.cell_gaps = cell_gaps(runs);
   Assembly text(spacing_of(runs, line.h));
   for (size_t i = 0; i < runs.size(); ++i)
     text.add(i > 0 ? runs[i - 1] : nullptr, *runs[i], i + 1 < runs.size() ? runs[i + 1] : nullptr);

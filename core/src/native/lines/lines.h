@@ -25,6 +25,7 @@ struct Line {
   float y = 0;   // least top: the reading key
   float h = 0;   // greatest run height (not the band's extent)
   uint8_t column = 0;
+  uint8_t cell_gaps = 0;  // gaps between its runs wider than any word space, as between table cells
 };
 
 // The lines of one page, in reading order; the caller's runs are left as they are.

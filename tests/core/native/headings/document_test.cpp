@@ -201,6 +201,38 @@ TEST(HeadingsArticle, AHeadInSmallerTypeBelowIsNoContinuation) {
                     "Treatments Given on the Farms", "Immunomodulators", "Discussion"}));
 }
 
+// Body lines set from a subset of the body's font under a tagged name are body type.
+TEST(HeadingsArticle, ASubsetOfTheBodyFontIsNoEmphasis) {
+  EXPECT_EQ(labels_of(fixture_headings("headings-subset-fonts.pdf")),
+            (Labels{"Abstract", "Introduction", "Methods", "Discussion"}));
+}
+
+// In a narrow column, a line in italic that carries on the full line above, which ends in a
+// comma, is body text; heads that wrap at the edge are still joined (headings-sizes).
+TEST(HeadingsArticle, ALineCarryingOnAFullLineIsNoHeading) {
+  EXPECT_EQ(labels_of(fixture_headings("headings-narrow-runs-on.pdf")),
+            (Labels{"Abstract", "Introduction", "Discussion"}));
+}
+
+// Numbered rows of a table without a caption, and so without a known extent, are rows.
+TEST(HeadingsArticle, RowsOfThreeCellsAreNoHeadings) {
+  EXPECT_EQ(labels_of(fixture_headings("headings-table-rows.pdf")),
+            (Labels{"Abstract", "Introduction", "Discussion"}));
+}
+
+// The indented first line of a paragraph, full to the right edge, is body text however much
+// space the page's closer small type leaves around it.
+TEST(HeadingsArticle, AParagraphsFirstLineIsNoHeading) {
+  EXPECT_EQ(labels_of(fixture_headings("headings-paragraph-indent.pdf")),
+            (Labels{"Abstract", "Introduction", "Conclusions", "Acknowledgments"}));
+}
+
+// A line in italic that fills its column and runs on into roman type is running text.
+TEST(HeadingsArticle, ALineOfInlineItalicIsNoHeading) {
+  EXPECT_EQ(labels_of(fixture_headings("headings-inline-italic.pdf")),
+            (Labels{"Abstract", "Introduction", "Discussion"}));
+}
+
 // A table's column heads and a caption in heading type lie inside the table regions.
 TEST(HeadingsArticle, LinesOfATableAreNoHeadings) {
   const Labels labels = labels_of(fixture_headings("appendix-supp.pdf"));

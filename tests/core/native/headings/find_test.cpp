@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include "page_builder.h"
 
 namespace {
@@ -102,6 +104,33 @@ TEST(HeadingsFind, SignalsVerdictAndRejections) {
     PageBuilder b;
     b.prose(3, "").line("Sleep outcomes", kSpacing).prose(4);
     cases.push_back({"continues the sentence above", b, "Sleep outcomes", true, 0});
+  }
+  // A full line of a narrow column (five words) above the candidate.
+  for (const auto& [name, ending, gap, confidence] :
+       {std::tuple{"carries on a full line that ends open", ",", kSpacing, 0.0f},
+        std::tuple{"below a full line that ends its sentence", ".", kSpacing, 0.7f},
+        std::tuple{"with space above a full line that ends open", ",", kGap, 0.7f}}) {
+    PageBuilder b;
+    b.prose(3).line(std::string("the homes slept rather better") + ending, kSpacing, 0.1f, 0.9f);
+    b.line("Sleep outcomes", gap).prose(4);
+    cases.push_back({name, b, "Sleep outcomes", true, confidence});
+  }
+  // A bold line that fills the column and runs on into a body line one spacing below.
+  for (const auto& [name, ending, x1, confidence] :
+       {std::tuple{"a full emphasised line that runs on", "were", 0.9f, 0.0f},
+        std::tuple{"an emphasised line short of the edge", "were", 0.6f, 0.7f}}) {
+    PageBuilder b;
+    const std::string line = std::string("Sleep and mood ") + ending;
+    b.prose(3).line(line, kSpacing, test::kLeft, x1).prose(4);
+    cases.push_back({name, b, line, true, confidence});
+  }
+  // A plain line with space above and below (layout score 2) over a line at the left edge.
+  for (const auto& [name, x1, confidence] : {std::tuple{"an indented line that runs to the right edge", 0.9f, 0.0f},
+                                             std::tuple{"an indented line that ends short of it", 0.5f, 0.7f}}) {
+    PageBuilder b;
+    b.prose(3).line("Sleep outcomes and mood", kGap, 0.14f, x1);
+    b.line("the residents of the homes slept rather better and longer", 0.02f, 0.1f, 0.9f).prose(4);
+    cases.push_back({name, b, "Sleep outcomes and mood", false, confidence});
   }
   {
     PageBuilder b;

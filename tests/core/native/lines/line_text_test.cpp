@@ -144,6 +144,25 @@ TEST(line_text, AccentTableIsItsOwn) {
   for (const auto& c : cases) EXPECT_EQ(accented(c.base, c.mark), c.want) << static_cast<uint32_t>(c.base);
 }
 
+// Cell gaps are wider than 2.5 characters of the most tightly set run; gaps in units of kH.
+TEST(line_text, CellGapsAreWiderThanAnyWordSpace) {
+  struct Case {
+    const char* name;
+    std::vector<Piece> pieces;
+    int want;
+  } cases[] = {
+      {"words one space apart", {{"Sleep", 0, 0.05f}, {"outcomes", 0.3f, 0.08f}}, 0},
+      {"a number a quad before its title", {{"2.1", 0, 0.03f}, {"Methods", 2, 0.07f}}, 0},
+      {"three cells", {{"1", 0, 0.01f}, {"Bacillus", 5, 0.08f}, {"Silver", 5, 0.06f}}, 2},
+      {"a gap just wider than 2.5 characters", {{"Age", 0, 0.03f}, {"Sex", 2.6f, 0.03f}}, 1},
+      {"a run spanning cells does not set the width",
+       {{"Treatment", 0, 0.09f}, {"Particulars Number of", 3, 0.4f}, {"Total", 3, 0.05f}}, 2},
+      {"a run that overlaps the one before", {{"Mean", 0, 0.04f}, {"SD", -2, 0.02f}, {"Range", 0.5f, 0.05f}}, 0},
+      {"no run of three characters", {{"1", 0, 0.01f}, {"2", 5, 0.01f}, {"3", 5, 0.01f}}, 0},
+  };
+  for (const auto& c : cases) EXPECT_EQ(line_of_band(1, test::refs(row(c.pieces))).cell_gaps, c.want) << c.name;
+}
+
 TEST(line_text, BoxIsTheRunsExtentWithTheGreatestHeight) {
   std::vector<pdf::TextRun> runs = {run("b", 0.3f, 0.205f, 0.05f, 0.008f), run("a", 0.1f, 0.2f, 0.1f, 0.012f),
                                     run("c", 0.5f, 0.21f, 0.2f, 0.01f)};

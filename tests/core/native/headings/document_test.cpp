@@ -201,36 +201,26 @@ TEST(HeadingsArticle, AHeadInSmallerTypeBelowIsNoContinuation) {
                     "Treatments Given on the Farms", "Immunomodulators", "Discussion"}));
 }
 
-// Body lines set from a subset of the body's font under a tagged name are body type.
-TEST(HeadingsArticle, ASubsetOfTheBodyFontIsNoEmphasis) {
-  EXPECT_EQ(labels_of(fixture_headings("headings-subset-fonts.pdf")),
-            (Labels{"Abstract", "Introduction", "Methods", "Discussion"}));
-}
-
-// In a narrow column, a line in italic that carries on the full line above, which ends in a
-// comma, is body text; heads that wrap at the edge are still joined (headings-sizes).
-TEST(HeadingsArticle, ALineCarryingOnAFullLineIsNoHeading) {
-  EXPECT_EQ(labels_of(fixture_headings("headings-narrow-runs-on.pdf")),
-            (Labels{"Abstract", "Introduction", "Discussion"}));
-}
-
-// Numbered rows of a table without a caption, and so without a known extent, are rows.
-TEST(HeadingsArticle, RowsOfThreeCellsAreNoHeadings) {
-  EXPECT_EQ(labels_of(fixture_headings("headings-table-rows.pdf")),
-            (Labels{"Abstract", "Introduction", "Discussion"}));
-}
-
-// The indented first line of a paragraph, full to the right edge, is body text however much
-// space the page's closer small type leaves around it.
-TEST(HeadingsArticle, AParagraphsFirstLineIsNoHeading) {
-  EXPECT_EQ(labels_of(fixture_headings("headings-paragraph-indent.pdf")),
-            (Labels{"Abstract", "Introduction", "Conclusions", "Acknowledgments"}));
-}
-
-// A line in italic that fills its column and runs on into roman type is running text.
-TEST(HeadingsArticle, ALineOfInlineItalicIsNoHeading) {
-  EXPECT_EQ(labels_of(fixture_headings("headings-inline-italic.pdf")),
-            (Labels{"Abstract", "Introduction", "Discussion"}));
+// Lines that only look like heads on these fixtures are body text or table rows:
+// - subset-fonts: body lines set from a subset of the body's font under a tagged name;
+// - narrow-runs-on: in a narrow column, an italic line carrying on a full line that ends in a
+//   comma (heads that wrap at the edge are still joined, see headings-sizes);
+// - table-rows: numbered rows of a table without a caption, so without a known extent;
+// - paragraph-indent: an indented first line full to the right edge, however much space the
+//   page's closer small type leaves around it;
+// - inline-italic: an italic line that fills its column and runs on into roman type.
+TEST(HeadingsArticle, LinesThatOnlyLookLikeHeadsAreNoHeadings) {
+  const struct {
+    const char* fixture;
+    Labels want;
+  } cases[] = {
+      {"headings-subset-fonts.pdf", {"Abstract", "Introduction", "Methods", "Discussion"}},
+      {"headings-narrow-runs-on.pdf", {"Abstract", "Introduction", "Discussion"}},
+      {"headings-table-rows.pdf", {"Abstract", "Introduction", "Discussion"}},
+      {"headings-paragraph-indent.pdf", {"Abstract", "Introduction", "Conclusions", "Acknowledgments"}},
+      {"headings-inline-italic.pdf", {"Abstract", "Introduction", "Discussion"}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(labels_of(fixture_headings(c.fixture)), c.want) << c.fixture;
 }
 
 // A table's column heads and a caption in heading type lie inside the table regions.
